@@ -27,7 +27,7 @@ struct PrefsOptions {
     int busyTimeoutMs = 2000;
 };
 
-// Why the last operation that failed did so; lets callers tell a busy store from a broken one.
+// How an operation ended; lets callers tell a busy store from a broken one.
 enum class PrefsError : int { None = 0, Busy, Failed };
 
 // Every call goes to the database (no cache), so changes made by another process are seen at the
@@ -56,6 +56,7 @@ public:
     bool SetString(std::string_view key, std::string_view value);
     bool SetInt(std::string_view key, int32_t value);
     bool SetFloat(std::string_view key, float value);
+    // Deleting an absent key succeeds.
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
     // Checkpoints the journal into the main file (called on pause and quit).
