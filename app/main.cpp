@@ -1,2 +1,50 @@
-// The game executable.
-int main() { return 0; }
+// The game executable: parses the command line and runs headless or in a window.
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/game_session.h"
+#include "app/launch_options.h"
+#include "app/window_runner.h"
+#include "engine/text/format.h"
+#include "engine/text/log.h"
+
+namespace {
+
+int RunHeadless(const tavrin::LaunchOptions& options) {
+    tavrin::GameSession session(options, true);
+    if (!session.LoadStartScene()) {
+        std::fprintf(stderr, "tavrin: %s\n", session.error().c_str());
+        return 1;
+    }
+    engine::Engine& e = *session.engine();
+    const double seconds = options.seconds >= 0 ? options.seconds : tavrin::kDefaultHeadlessSeconds;
+    const int64_t frames = e.RunFor(seconds);
+    const size_t objects = e.activeScene().ObjectCount() + e.persistentScene().ObjectCount();
+    std::printf("%s\n", engine::text::Format("tavrin headless: scene {0}, {1} frames, {2:F2} s simulated, {3} objects",
+                                             e.activeScene().name(), frames, e.time().time, static_cast<int64_t>(objects))
+                            .c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tavrin::LaunchOptions options;
+    CLI::App app{"Tavrin: a pirate action game with an idle-arcade economy"};
+    app.add_flag("--headless", options.headless, "Run without a window, on fixed 1/60 s frames");
+    app.add_option("--scene", options.scene, "Scene to start in (see assets/scenes/build.json)");
+    app.add_option("--seconds", options.seconds, "Stop after this many simulated seconds")->check(CLI::NonNegativeNumber);
+    app.add_option("--data-dir", options.dataDir, "Folder of the player's store (default: ~/.local/share/tavrin)");
+    app.add_option("--seed", options.seed, "Seed of the game's random generator");
+    app.add_option("--screenshot", options.screenshot, "Window build: write a PNG after --seconds and quit");
+    app.add_option("--width", options.width, "Window width in pixels")->check(CLI::Range(120, 8192));
+    app.add_option("--height", options.height, "Window height in pixels")->check(CLI::Range(120, 8192));
+    CLI11_PARSE(app, argc, argv);
+
+    engine::text::InitLogging(spdlog::level::info);
+    if (options.headless) return RunHeadless(options);
+    return tavrin::RunWindow(options);
+}

@@ -1,0 +1,55 @@
+// Start-up shared by the headless and the window runs.
+#include "app/game_session.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/prefs/data_dir.h"
+#include "engine/scene/json_scene_loader.h"
+#include "engine/scene/demo_components.h"
+#include "engine/text/random.h"
+#include "engine/text/resources.h"
+#include "game/core/registration.h"
+
+namespace tavrin {
+
+GameSession::GameSession(const LaunchOptions& options, bool headless) : options_(options) {
+    const std::filesystem::path dataDir =
+        options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
+    std::string error;
+    prefs_ = engine::Prefs::Open(dataDir, &error);
+    if (!prefs_) {
+        // The player's file stays untouched; this session plays on a store that is not saved.
+        spdlog::error("{}", error);
+        spdlog::error("Starting with a temporary store: nothing of this session will be saved, and the "
+                      "stored file is left as it is.");
+        prefs_ = engine::Prefs::OpenInMemory();
+    }
+    engine::Prefs::SetCurrent(prefs_.get());
+    engine::Random::SeedGlobal(options.seed);
+
+    engine::RegisterEngineComponents();
+    RegisterGameComponents();
+
+    engine::EngineConfig config;
+    config.headless = headless;
+    engine_ = std::make_unique<engine::Engine>(config);
+    engine_->SetSceneLoader(std::make_shared<engine::JsonSceneLoader>(engine::text::Resources::Root()));
+}
+
+GameSession::~GameSession() {
+    engine_.reset();
+    if (prefs_) prefs_->Flush();
+    engine::Prefs::SetCurrent(nullptr);
+}
+
+bool GameSession::LoadStartScene() {
+    const std::string name = options_.scene.empty() ? kDefaultScene : options_.scene;
+    std::string error;
+    if (!engine_->LoadSceneNow(name, &error)) {
+        error_ = "cannot load scene '" + name + "': " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tavrin
