@@ -6,7 +6,7 @@ set -euo pipefail
 TAVRIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev librecast-dev
-  libsqlite3-dev nlohmann-json3-dev zlib1g-dev libcpp-httplib-dev libssl-dev
+  libsqlite3-dev nlohmann-json3-dev rapidjson-dev zlib1g-dev libcpp-httplib-dev libssl-dev
   libspdlog-dev libstb-dev libcli11-dev libimgui-dev fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
