@@ -75,7 +75,7 @@ void Engine::Frame(float rawDelta) {
     RunPosted();
 
     // 2. Input.
-    for (auto& s : systems_) s->ProcessInput(*this);
+    ForEachSystem([&](EngineSystem& s) { s.ProcessInput(*this); });
 
     // 3. Fixed steps on scaled time; a paused world takes none.
     if (time_.scale >= Time::kPausedScale) {
@@ -85,7 +85,7 @@ void Engine::Frame(float rawDelta) {
             time_.inFixedStep = true;
             for (Scene* s : scenes) s->RunStarts();
             for (Scene* s : scenes) s->RunFixedUpdate();
-            for (auto& sys : systems_) sys->FixedStep(*this, time_.fixedDelta);
+            ForEachSystem([&](EngineSystem& sys) { sys.FixedStep(*this, time_.fixedDelta); });
             time_.fixedTime += time_.fixedDelta;
             ++time_.fixedStepCount;
             time_.inFixedStep = false;
@@ -95,7 +95,7 @@ void Engine::Frame(float rawDelta) {
     // 4. Frame update, then the components' own timers.
     for (Scene* s : scenes) s->RunStarts();
     for (Scene* s : scenes) s->RunUpdate();
-    for (auto& sys : systems_) sys->AfterUpdate(*this);
+    ForEachSystem([&](EngineSystem& sys) { sys.AfterUpdate(*this); });
     for (Scene* s : scenes) s->RunTimers(time_.delta, time_.unscaledDelta);
 
     // 5. Tweens and delayed calls.
@@ -103,7 +103,7 @@ void Engine::Frame(float rawDelta) {
 
     // 6. Late update, render, end of frame.
     for (Scene* s : scenes) s->RunLateUpdate();
-    for (auto& sys : systems_) sys->Render(*this);
+    ForEachSystem([&](EngineSystem& sys) { sys.Render(*this); });
     auto endOfFrame = std::move(endOfFrame_);
     endOfFrame_.clear();
     for (auto& fn : endOfFrame) fn();
@@ -173,10 +173,10 @@ bool Engine::LoadSceneNow(const std::string& name, std::string* error) {
 }
 
 Scene& Engine::ResetActiveScene(const std::string& name) {
-    for (auto& s : systems_) s->OnSceneUnloading(*this, *active_);
+    ForEachSystem([&](EngineSystem& s) { s.OnSceneUnloading(*this, *active_); });
     active_->DestroyAll();
     active_ = std::make_unique<Scene>(*this, name);
-    for (auto& s : systems_) s->OnSceneLoaded(*this, *active_);
+    ForEachSystem([&](EngineSystem& s) { s.OnSceneLoaded(*this, *active_); });
     return *active_;
 }
 
@@ -189,13 +189,13 @@ void Engine::DontDestroyOnLoad(GameObject* root) {
 
 bool Engine::ReplaceActive(const std::string& name, const std::shared_ptr<const void>& prepared,
                            std::string& error) {
-    for (auto& s : systems_) s->OnSceneUnloading(*this, *active_);
+    ForEachSystem([&](EngineSystem& s) { s.OnSceneUnloading(*this, *active_); });
     active_->DestroyAll();
     active_ = std::make_unique<Scene>(*this, name);
     active_->BeginBuild();
     const bool ok = loader_->Build(*active_, prepared, error);
     active_->EndBuild();
-    for (auto& s : systems_) s->OnSceneLoaded(*this, *active_);
+    ForEachSystem([&](EngineSystem& s) { s.OnSceneLoaded(*this, *active_); });
     for (auto& fn : sceneLoaded_) fn(*active_);
     return ok;
 }

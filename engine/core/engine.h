@@ -140,6 +140,12 @@ public:
 
 private:
     void RunPosted();
+    // Visits the systems by index, so a system added by a hook (first use inside a frame) is safe and
+    // joins the walk in progress.
+    template <class Fn>
+    void ForEachSystem(Fn&& fn) {
+        for (size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+    }
     void ApplyPendingSceneChange();
     bool ReplaceActive(const std::string& name, const std::shared_ptr<const void>& prepared, std::string& error);
 

@@ -6,9 +6,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/anim/anim_components.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/nav/register_nav.h"
 #include "engine/scene/instantiate.h"
 
 namespace engine {
@@ -63,6 +65,8 @@ void RegisterEngineComponents() {
     registry.Register<Spinner>();
     registry.Register<Bobber>();
     registry.Register<TemplateSpawner>();
+    RegisterNavComponents();
+    RegisterAnimComponents();
 }
 
 }  // namespace engine

@@ -1,0 +1,10 @@
+// Registration of the animation components and the built-in clips and controllers.
+#pragma once
+
+namespace engine {
+
+// Registers Animator and RigPart with the component registry, and adds the built-in clips (Idle, Walk,
+// Run, SwordSwing, Shoot, Hit, Death) and the controller "Humanoid" to the animation library.
+void RegisterAnimComponents();
+
+}  // namespace engine
