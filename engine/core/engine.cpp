@@ -69,7 +69,6 @@ void Engine::Frame(float rawDelta) {
     time_.realtimeSinceStartup = clock_->Monotonic();
     ++time_.frameCount;
 
-    Scene* scenes[2] = {persistent_.get(), active_.get()};
 
     // 1. Callbacks queued by other threads.
     RunPosted();
@@ -83,8 +82,8 @@ void Engine::Frame(float rawDelta) {
         while (time_.fixedAccumulator >= static_cast<double>(time_.fixedDelta) - 1e-7) {
             time_.fixedAccumulator -= time_.fixedDelta;
             time_.inFixedStep = true;
-            for (Scene* s : scenes) s->RunStarts();
-            for (Scene* s : scenes) s->RunFixedUpdate();
+            ForEachScene([&](Scene* s) { s->RunStarts(); });
+            ForEachScene([&](Scene* s) { s->RunFixedUpdate(); });
             ForEachSystem([&](EngineSystem& sys) { sys.FixedStep(*this, time_.fixedDelta); });
             time_.fixedTime += time_.fixedDelta;
             ++time_.fixedStepCount;
@@ -93,24 +92,24 @@ void Engine::Frame(float rawDelta) {
     }
 
     // 4. Frame update, then the components' own timers.
-    for (Scene* s : scenes) s->RunStarts();
-    for (Scene* s : scenes) s->RunUpdate();
+    ForEachScene([&](Scene* s) { s->RunStarts(); });
+    ForEachScene([&](Scene* s) { s->RunUpdate(); });
     ForEachSystem([&](EngineSystem& sys) { sys.AfterUpdate(*this); });
-    for (Scene* s : scenes) s->RunTimers(time_.delta, time_.unscaledDelta);
+    ForEachScene([&](Scene* s) { s->RunTimers(time_.delta, time_.unscaledDelta); });
 
     // 5. Tweens and delayed calls.
     tweens_->Advance(time_.delta, time_.unscaledDelta);
 
     // 6. Late update, render, end of frame.
-    for (Scene* s : scenes) s->RunLateUpdate();
+    ForEachScene([&](Scene* s) { s->RunLateUpdate(); });
     ForEachSystem([&](EngineSystem& sys) { sys.Render(*this); });
     auto endOfFrame = std::move(endOfFrame_);
     endOfFrame_.clear();
     for (auto& fn : endOfFrame) fn();
 
     // 7. Deferred destroys, then a pending scene change.
-    for (Scene* s : scenes) s->AdvanceDelayedDestroys(time_.delta);
-    for (Scene* s : scenes) s->FlushDestroys();
+    ForEachScene([&](Scene* s) { s->AdvanceDelayedDestroys(time_.delta); });
+    ForEachScene([&](Scene* s) { s->FlushDestroys(); });
     ApplyPendingSceneChange();
 }
 

@@ -142,6 +142,13 @@ private:
     void RunPosted();
     // Visits the systems by index, so a system added by a hook (first use inside a frame) is safe and
     // joins the walk in progress.
+    // Visits the persistent scene, then the active one, read afresh each time: a callback of an earlier
+    // phase may have replaced the active scene.
+    template <class Fn>
+    void ForEachScene(Fn&& fn) {
+        fn(persistent_.get());
+        fn(active_.get());
+    }
     template <class Fn>
     void ForEachSystem(Fn&& fn) {
         for (size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);

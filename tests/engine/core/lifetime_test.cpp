@@ -121,8 +121,8 @@ TEST(Lifetime, DestroyingParentDestroysChildrenAndDelayUsesScaledTime) {
 }
 
 TEST(Lifetime, HookOrderForCreationFrameAndDestroy) {
-    Engine e;
     std::vector<std::string> j;
+    Engine e;
     GameObject* o = e.activeScene().CreateObject("A");
     AddProbe(o, j, "a");
     EXPECT_EQ(j, (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
@@ -137,8 +137,8 @@ TEST(Lifetime, HookOrderForCreationFrameAndDestroy) {
 }
 
 TEST(Lifetime, InactiveObjectsWakeOnFirstActivationAndDisabledComponentsDoNotStart) {
-    Engine e;
     std::vector<std::string> j;
+    Engine e;
     GameObject* parent = e.activeScene().CreateObject("Parent");
     GameObject* child = e.activeScene().CreateObject("Child", parent);
     parent->SetActive(false);
@@ -164,9 +164,9 @@ TEST(Lifetime, InactiveObjectsWakeOnFirstActivationAndDisabledComponentsDoNotSta
 }
 
 TEST(Lifetime, BatchDefersAwakeUntilEveryObjectExists) {
+    std::vector<std::string> j;
     Engine e;
     auto& scene = e.activeScene();
-    std::vector<std::string> j;
     scene.BeginBuild();
     GameObject* a = scene.CreateObject("A");
     GameObject* b = scene.CreateObject("B");
@@ -252,8 +252,8 @@ TEST(Lifetime, SceneSingletonFindsAgainAfterSceneChange) {
 }
 
 TEST(Lifetime, DestroyFromInsideUpdateOfAnotherObjectIsSafe) {
-    Engine e;
     std::vector<std::string> j;
+    Engine e;
     auto& scene = e.activeScene();
     auto* killer = scene.CreateObject("K")->AddComponent<Killer>();
     GameObject* victim = scene.CreateObject("V");
