@@ -1,9 +1,11 @@
 # Shared helpers for the project's targets.
 
+# -Wnull-dereference and -Wrestrict are left out: with optimisation, GCC 12 reports them inside
+# libstdc++ (std::string concatenation, inlined accessors) where no fault exists.
 function(tavrin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2
-    -Wimplicit-fallthrough)
+    -Wcast-align -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # Collects the sources of the given subfolders (relative to the current source dir).
