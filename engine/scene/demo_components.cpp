@@ -10,6 +10,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/graphics/graphics_components.h"
 #include "engine/nav/register_nav.h"
 #include "engine/scene/instantiate.h"
 
@@ -67,6 +68,7 @@ void RegisterEngineComponents() {
     registry.Register<TemplateSpawner>();
     RegisterNavComponents();
     RegisterAnimComponents();
+    RegisterGraphicsComponents();
 }
 
 }  // namespace engine
