@@ -6,13 +6,17 @@
 #include "engine/prefs/data_dir.h"
 #include "engine/scene/json_scene_loader.h"
 #include "engine/scene/demo_components.h"
+#include "engine/ui/ui_components.h"
+#include "engine/ui/ui_system.h"
 #include "engine/text/random.h"
 #include "engine/text/resources.h"
+#include "engine/ui/ui_components.h"
+#include "engine/ui/ui_system.h"
 #include "game/core/registration.h"
 
 namespace tavrin {
 
-GameSession::GameSession(const LaunchOptions& options, bool headless) : options_(options) {
+GameSession::GameSession(const LaunchOptions& options, bool headless) : options_(options), headless_(headless) {
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
     std::string error;
@@ -28,12 +32,27 @@ GameSession::GameSession(const LaunchOptions& options, bool headless) : options_
     engine::Random::SeedGlobal(options.seed);
 
     engine::RegisterEngineComponents();
+    engine::ui::RegisterUiComponents();
     RegisterGameComponents();
+    CreateEngine();
+}
 
+void GameSession::CreateEngine() {
     engine::EngineConfig config;
-    config.headless = headless;
+    config.headless = headless_;
     engine_ = std::make_unique<engine::Engine>(config);
+    // Touches reach the user interface first, then the joystick and the global finger listeners.
+    engine::ui::UiSystem::Install(*engine_);
     engine_->SetSceneLoader(std::make_shared<engine::JsonSceneLoader>(engine::text::Resources::Root()));
+    // Input goes through the user interface first, as on a device.
+    engine::ui::UiSystem::Install(*engine_);
+}
+
+void GameSession::Relaunch() {
+    engine_.reset();
+    if (prefs_) prefs_->Flush();
+    engine::Random::SeedGlobal(options_.seed);
+    CreateEngine();
 }
 
 GameSession::~GameSession() {

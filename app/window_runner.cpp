@@ -7,10 +7,43 @@
 #include "app/game_session.h"
 
 #ifdef TAVRIN_HAS_WINDOW
+#include "engine/input/input_system.h"
+#include "engine/platform/platform_input.h"
 #include "engine/platform/window_loop.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/ui_system.h"
 #endif
 
 namespace tavrin {
+
+#ifdef TAVRIN_HAS_WINDOW
+namespace {
+
+// Window events to the engine's input layer; window points are turned into screen points (y up).
+class WindowInput final : public engine::PlatformInputSink {
+  public:
+    explicit WindowInput(engine::InputSystem& input) : input_(input) {}
+    void FingerDown(int64_t id, float x, float y) override {
+        const engine::Vector2 p = engine::ui::Screen::FromWindow(x, y);
+        input_.FeedFingerDown(static_cast<int32_t>(id), p.x, p.y);
+    }
+    void FingerMove(int64_t id, float x, float y) override {
+        const engine::Vector2 p = engine::ui::Screen::FromWindow(x, y);
+        input_.FeedFingerMove(static_cast<int32_t>(id), p.x, p.y);
+    }
+    void FingerUp(int64_t id, float x, float y) override {
+        const engine::Vector2 p = engine::ui::Screen::FromWindow(x, y);
+        input_.FeedFingerUp(static_cast<int32_t>(id), p.x, p.y);
+    }
+    void Key(std::string_view name, bool down) override { input_.FeedKey(name, down); }
+    void Resized(int width, int height) override { engine::ui::Screen::SetSize(width, height); }
+
+  private:
+    engine::InputSystem& input_;
+};
+
+}  // namespace
+#endif
 
 int RunWindow(const LaunchOptions& options) {
 #ifdef TAVRIN_HAS_WINDOW
@@ -19,14 +52,29 @@ int RunWindow(const LaunchOptions& options) {
         std::fprintf(stderr, "tavrin: %s\n", session.error().c_str());
         return 1;
     }
+    engine::Engine& e = *session.engine();
+    engine::ui::UiSystem& ui = engine::ui::UiSystem::Install(e);
+    engine::InputSystem& input = engine::InputSystem::Install(e);
+    WindowInput sink(input);
+    engine::ui::UiAtlasImage atlas;
+
     engine::WindowOptions window;
+    window.input = &sink;
+    window.uiDrawList = [&ui](int width, int height) {
+        engine::ui::Screen::SetSize(width, height);
+        return &ui.BuildDrawList();
+    };
+    window.uiAtlas = [&ui, &atlas] {
+        atlas = ui.atlasImage();
+        return &atlas;
+    };
     window.title = "Tavrin";
     window.width = options.width;
     window.height = options.height;
     window.screenshotPath = options.screenshot;
     window.seconds = options.seconds;
     std::string error;
-    const int rc = engine::RunWindowLoop(*session.engine(), window, &error);
+    const int rc = engine::RunWindowLoop(e, window, &error);
     if (rc != 0) {
         std::fprintf(stderr, "tavrin: %s\n", error.c_str());
         if (error.rfind("no display", 0) == 0) {
