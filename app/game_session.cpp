@@ -41,10 +41,8 @@ void GameSession::CreateEngine() {
     engine::EngineConfig config;
     config.headless = headless_;
     engine_ = std::make_unique<engine::Engine>(config);
-    // Touches reach the user interface first, then the joystick and the global finger listeners.
-    engine::ui::UiSystem::Install(*engine_);
     engine_->SetSceneLoader(std::make_shared<engine::JsonSceneLoader>(engine::text::Resources::Root()));
-    // Input goes through the user interface first, as on a device.
+    // Touches reach the user interface first, then the joystick and the global finger listeners.
     engine::ui::UiSystem::Install(*engine_);
 }
 

@@ -20,9 +20,17 @@ public:
     const std::string& error() const { return error_; }
     // Loads the start scene (options.scene or the default).
     bool LoadStartScene();
+    // A new launch on the same store: the engine and every object go, and a new engine is built as at
+    // start-up (no scene loaded yet). Scenario scripts restart the game this way.
+    void Relaunch();
+    engine::Prefs* prefs() const { return prefs_.get(); }
+    const LaunchOptions& options() const { return options_; }
 
 private:
+    void CreateEngine();
+
     LaunchOptions options_;
+    bool headless_;
     std::unique_ptr<engine::Prefs> prefs_;
     std::unique_ptr<engine::Engine> engine_;
     std::string error_;

@@ -22,7 +22,7 @@ namespace {
 // Window events to the engine's input layer; window points are turned into screen points (y up).
 class WindowInput final : public engine::PlatformInputSink {
   public:
-    explicit WindowInput(engine::InputSystem& input) : input_(input) {}
+    explicit WindowInput(engine::input::InputSystem& input) : input_(input) {}
     void FingerDown(int64_t id, float x, float y) override {
         const engine::Vector2 p = engine::ui::Screen::FromWindow(x, y);
         input_.FeedFingerDown(static_cast<int32_t>(id), p.x, p.y);
@@ -39,7 +39,7 @@ class WindowInput final : public engine::PlatformInputSink {
     void Resized(int width, int height) override { engine::ui::Screen::SetSize(width, height); }
 
   private:
-    engine::InputSystem& input_;
+    engine::input::InputSystem& input_;
 };
 
 }  // namespace
@@ -54,7 +54,7 @@ int RunWindow(const LaunchOptions& options) {
     }
     engine::Engine& e = *session.engine();
     engine::ui::UiSystem& ui = engine::ui::UiSystem::Install(e);
-    engine::InputSystem& input = engine::InputSystem::Install(e);
+    engine::input::InputSystem& input = engine::input::InputSystem::Install(e);
     WindowInput sink(input);
     engine::ui::UiAtlasImage atlas;
 
