@@ -552,9 +552,12 @@ JsonReadOutcome JsonReader::Read(std::string_view text, FieldRef target) {
 
     // UTF-8 is checked on each decoded string instead (kParseValidateEncodingFlag is slower and lets
     // escaped lone surrogates through); bytes outside strings are held to the grammar anyway.
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    // In-situ parsing decodes strings inside a private copy of the text instead of a side buffer.
+    constexpr unsigned kFlags =
+        rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
     Handler handler(target);
-    rapidjson::MemoryStream stream(trimmed.data(), trimmed.size());
+    std::string buffer(trimmed);
+    rapidjson::InsituStringStream stream(buffer.data());
     rapidjson::Reader reader;
     rapidjson::ParseResult parsed;
     try {
