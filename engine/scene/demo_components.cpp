@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/graphics/graphics_components.h"
 #include "engine/nav/register_nav.h"
+#include "engine/physics/physics.h"
 #include "engine/scene/instantiate.h"
 
 namespace engine {
@@ -69,6 +70,7 @@ void RegisterEngineComponents() {
     RegisterNavComponents();
     RegisterAnimComponents();
     RegisterGraphicsComponents();
+    RegisterPhysicsComponents();
 }
 
 }  // namespace engine

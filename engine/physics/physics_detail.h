@@ -1,0 +1,76 @@
+// Internal to engine/physics: the Bullet objects behind colliders and rigidbodies, and conversions.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/math/quaternion.h"
+#include "engine/math/vector.h"
+#include "engine/physics/collider.h"
+
+namespace engine {
+
+class Rigidbody;
+
+namespace physics_detail {
+
+inline btVector3 ToBt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+
+struct Pose {
+    Vector3 position{};
+    Quaternion rotation{};
+    bool operator==(const Pose&) const = default;
+};
+
+// Tags in btCollisionObject::getUserIndex(), naming what getUserPointer() points at.
+enum EntryKind : int { kColliderEntry = 1, kBodyEntry = 2 };
+
+struct BodyEntry;
+
+struct ColliderEntry {
+    Collider* collider = nullptr;
+    std::unique_ptr<btCollisionShape> shape;    // null for an empty mesh
+    std::unique_ptr<btCollisionObject> object;  // own object: static colliders, triggers and meshes
+    BodyEntry* body = nullptr;                  // the attached rigidbody
+    int childIndex = -1;                        // index in the body's compound; -1 when not a member
+    // What the shape and placement were built from.
+    Collider::ShapeKey key{};
+    Vector3 scale{};
+    Vector3 center{};
+    bool trigger = false;
+    Pose pose{};        // the object's world pose when last placed
+    btTransform local;  // member: offset of the shape from the body's origin
+    int layer = 0;
+};
+
+struct BodyEntry {
+    Rigidbody* rigidbody = nullptr;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderEntry*> members;  // compound children, in child order
+    bool inWorld = false;
+    int depth = 0;
+    int layer = 0;
+    Pose pose{};  // the transform's pose when last placed or written
+    // Values last applied to Bullet.
+    float mass = -1, drag = -1, angularDrag = -1;
+    bool useGravity = false, isKinematic = false;
+    int32_t constraints = -1;
+};
+
+}  // namespace physics_detail
+}  // namespace engine
