@@ -3,6 +3,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/nav/nav_mesh_system.h"
+#include "engine/physics/physics_world.h"
 #include "engine/prefs/data_dir.h"
 #include "engine/scene/json_scene_loader.h"
 #include "engine/scene/demo_components.h"
@@ -44,6 +46,9 @@ void GameSession::CreateEngine() {
     engine_->SetSceneLoader(std::make_shared<engine::JsonSceneLoader>(engine::text::Resources::Root()));
     // Touches reach the user interface first, then the joystick and the global finger listeners.
     engine::ui::UiSystem::Install(*engine_);
+    // The worlds exist from the start, so the systems run in the same order in every scene.
+    engine::PhysicsWorld::Of(*engine_);
+    engine::NavMeshSystem::Of(*engine_);
 }
 
 void GameSession::Relaunch() {
