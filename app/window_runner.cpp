@@ -7,7 +7,11 @@
 #include "app/game_session.h"
 
 #ifdef TAVRIN_HAS_WINDOW
+#include "engine/audio/audio_clips.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/procedural_sounds.h"
 #include "engine/input/input_system.h"
+#include "engine/platform/sdl_audio.h"
 #include "engine/platform/platform_input.h"
 #include "engine/platform/window_loop.h"
 #include "engine/ui/screen.h"
@@ -53,6 +57,10 @@ int RunWindow(const LaunchOptions& options) {
         return 1;
     }
     engine::Engine& e = *session.engine();
+    // Sound through SDL_mixer (silent, with a logged reason, when no device opens); the music loops
+    // are synthesised on a worker thread so the first track does not stall a frame.
+    engine::AudioSystem::Of(e).SetBackend(engine::CreateSdlAudioBackend());
+    auto preload = engine::AudioClips::PreloadAsync(engine::ProceduralClipNames());
     engine::ui::UiSystem& ui = engine::ui::UiSystem::Install(e);
     engine::input::InputSystem& input = engine::input::InputSystem::Install(e);
     WindowInput sink(input);

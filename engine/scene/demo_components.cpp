@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/anim/anim_components.h"
+#include "engine/audio/register_audio.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -69,6 +70,7 @@ void RegisterEngineComponents() {
     registry.Register<TemplateSpawner>();
     RegisterNavComponents();
     RegisterAnimComponents();
+    RegisterAudioComponents();
     RegisterGraphicsComponents();
     RegisterPhysicsComponents();
 }
