@@ -12,8 +12,6 @@
 #include "engine/ui/ui_system.h"
 #include "engine/text/random.h"
 #include "engine/text/resources.h"
-#include "engine/ui/ui_components.h"
-#include "engine/ui/ui_system.h"
 #include "game/core/registration.h"
 
 namespace tavrin {

@@ -13,6 +13,8 @@ struct LaunchOptions {
     std::string dataDir;     // empty: the default data folder
     uint64_t seed = 0;
     std::string screenshot;  // window build: write a PNG after `seconds` and quit
+    std::string scenario;    // a scenario script to run instead of free play
+    int speed = 1;           // window scenario runs: frames per displayed frame
     int width = 540;
     int height = 960;
 };

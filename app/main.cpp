@@ -7,6 +7,7 @@
 
 #include "app/game_session.h"
 #include "app/launch_options.h"
+#include "app/scenario_app.h"
 #include "app/window_runner.h"
 #include "engine/text/format.h"
 #include "engine/text/log.h"
@@ -40,11 +41,17 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", options.dataDir, "Folder of the player's store (default: ~/.local/share/tavrin)");
     app.add_option("--seed", options.seed, "Seed of the game's random generator");
     app.add_option("--screenshot", options.screenshot, "Window build: write a PNG after --seconds and quit");
+    app.add_option("--scenario", options.scenario, "Run a scenario script and exit: 0 when every check held, 1 "
+                   "when one failed, 2 on an error in the script (see docs/scenarios.md)");
+    app.add_option("--speed", options.speed, "Window scenario runs: frames per displayed frame")
+        ->check(CLI::Range(1, 1000));
     app.add_option("--width", options.width, "Window width in pixels")->check(CLI::Range(120, 8192));
     app.add_option("--height", options.height, "Window height in pixels")->check(CLI::Range(120, 8192));
     CLI11_PARSE(app, argc, argv);
 
     engine::text::InitLogging(spdlog::level::info);
+    if (!options.scenario.empty())
+        return options.headless ? tavrin::RunScenario(options) : tavrin::RunScenarioWindow(options);
     if (options.headless) return RunHeadless(options);
     return tavrin::RunWindow(options);
 }

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include <spdlog/spdlog.h>
 
 #include "engine/core/engine.h"
+#include "engine/platform/debug_overlay.h"
 #include "engine/platform/platform_input.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_target.h"
@@ -115,12 +119,31 @@ int RunWindowLoop(Engine& engine, const WindowOptions& options, std::string* err
     Renderer renderer;
     if (!renderer.Init(reason)) return Fail(error, "renderer: " + reason);
 
+    std::unique_ptr<DebugOverlay> overlay;
+    if (options.debugOverlay) {
+        std::string overlayError;
+        overlay = DebugOverlay::Create(window->handle(), overlayError);
+        // The game runs on without it.
+        if (overlay)
+            overlay->SetVisible(options.debugOverlayVisible);
+        else
+            spdlog::warn("debug overlay unavailable: {}", overlayError);
+    }
+    // The overlay sees each event first and keeps the ones it uses while shown.
+    auto pollEvents = [&] {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (!overlay || !overlay->HandleEvent(event)) ForwardEvent(event, *window, options.input, engine);
+    };
+
     RenderTarget offscreen;
     std::string targetError;
     bool renderThisFrame = true;
     auto* system = engine.GetSystem<WindowRenderSystem>();
     if (!system) system = engine.AddSystem<WindowRenderSystem>();
     system->draw = [&](Engine& e) {
+        const bool showOverlay = overlay && overlay->visible();
+        if (showOverlay) overlay->BuildFrame(e);
         if (!renderThisFrame) return;
         int w = 0, h = 0;
         window->DrawableSize(w, h);
@@ -137,6 +160,7 @@ int RunWindowLoop(Engine& engine, const WindowOptions& options, std::string* err
         if (options.uiDrawList)
             if (const ui::UiDrawList* list = options.uiDrawList(w, h))
                 renderer.RenderUi(*list, options.uiAtlas ? options.uiAtlas() : nullptr, w, h);
+        if (showOverlay) overlay->Draw();
     };
     struct Detach {
         WindowRenderSystem* s;
@@ -147,8 +171,7 @@ int RunWindowLoop(Engine& engine, const WindowOptions& options, std::string* err
         const auto frames =
             std::max<int64_t>(1, static_cast<int64_t>(std::llround(std::max(options.seconds, 0.0) * 60.0)));
         for (int64_t i = 0; i < frames && !engine.quitRequested(); ++i) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event)) ForwardEvent(event, *window, options.input, engine);
+            pollEvents();
             renderThisFrame = i + 1 == frames;
             engine.Frame(1.0f / 60.0f);
         }
@@ -168,8 +191,7 @@ int RunWindowLoop(Engine& engine, const WindowOptions& options, std::string* err
     uint64_t last = start;
     const double minFrame = options.maxFps > 0 ? 1.0 / options.maxFps : 0.0;
     while (!engine.quitRequested()) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) ForwardEvent(event, *window, options.input, engine);
+        pollEvents();
         if (engine.quitRequested()) break;
         const uint64_t now = SDL_GetPerformanceCounter();
         const auto delta = static_cast<float>(static_cast<double>(now - last) / frequency);

@@ -30,6 +30,9 @@ struct WindowOptions {
     std::function<const ui::UiDrawList*(int width, int height)> uiDrawList;
     // The glyph atlas the draw list's FontAtlas commands sample; may return null.
     std::function<const ui::UiAtlasImage*()> uiAtlas;
+    // The debug overlay (frame timing, time scale, scene tree), shown and hidden with F1.
+    bool debugOverlay = true;
+    bool debugOverlayVisible = false;  // shown from the first frame (screenshots of it)
 };
 
 // Runs until the engine is asked to quit, the window closes or the time is up. Returns 0, or 1 with a

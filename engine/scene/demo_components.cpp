@@ -11,6 +11,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/demo/register_demo.h"
 #include "engine/graphics/graphics_components.h"
 #include "engine/nav/register_nav.h"
 #include "engine/physics/physics.h"
@@ -73,6 +74,7 @@ void RegisterEngineComponents() {
     RegisterAudioComponents();
     RegisterGraphicsComponents();
     RegisterPhysicsComponents();
+    RegisterDemoComponents();
 }
 
 }  // namespace engine

@@ -1,14 +1,18 @@
 // The shipped demo scene, loaded from the repository's assets and run for five seconds headless.
 #include <cmath>
 
+#include "engine/graphics/camera.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/scene/demo_components.h"
 #include "engine/text/log.h"
+#include "engine/ui/ui_components.h"
 #include "tests/engine/scene/scene_fixture.h"
 
 namespace {
 
 TEST(EngineDemo, LoadsCleanlyAndRunsFiveSecondsHeadless) {
     scene_test::RegisterTestComponents();
+    engine::ui::RegisterUiComponents();
     engine::Engine engine;
     engine.SetSceneLoader(std::make_shared<engine::JsonSceneLoader>(tavrin::test::SourceDir() / "assets"));
     engine::text::LogCapture log;
@@ -57,6 +61,11 @@ TEST(EngineDemo, LoadsCleanlyAndRunsFiveSecondsHeadless) {
     // The placed crate's override makes its lid turn at 180 degrees a second (the template says 45).
     EXPECT_NEAR(scene.Find("PlacedCrate/Lid")->transform().localEulerAngles().y, 180.0f, 0.5f);
     EXPECT_EQ(scene.Find("PlacedCrate")->tag(), "Crate");
+    // The window demo's parts: a main camera, and agents standing on the navmesh built at load.
+    EXPECT_NE(engine::Camera::Main(engine), nullptr);
+    const auto agents = scene.FindObjectsOfType<engine::NavAgent>();
+    EXPECT_EQ(agents.size(), 3u);
+    for (const engine::NavAgent* agent : agents) EXPECT_TRUE(agent->isOnNavMesh()) << agent->gameObject().name();
 }
 
 }  // namespace
