@@ -60,13 +60,13 @@ class LineParser {
         const std::string name = tokens_[0].text;
         if (tokens_[0].quoted) throw LineError{"a line starts with a command, not quoted text"};
         if (name == "prefs") return ParsePrefs();
-        const CommandSpec* spec = nullptr;
+        const CommandSpec* entry = nullptr;
         for (const auto& s : kCommands)
-            if (s.name == name) spec = &s;
-        if (!spec) throw LineError{"unknown command \"" + name + "\""};
-        command_.kind = spec->kind;
+            if (s.name == name) entry = &s;
+        if (!entry) throw LineError{"unknown command \"" + name + "\""};
+        command_.kind = entry->kind;
         next_ = 1;
-        switch (spec->kind) {
+        switch (entry->kind) {
             case CommandKind::Scene:
                 command_.target = Word("a scene name");
                 if (Peek("fresh")) {
