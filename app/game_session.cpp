@@ -47,6 +47,10 @@ void GameSession::CreateEngine() {
     // The worlds exist from the start, so the systems run in the same order in every scene.
     engine::PhysicsWorld::Of(*engine_);
     engine::NavMeshSystem::Of(*engine_);
+    // A backgrounded app may be killed without another word: everything stored must be on disk.
+    engine_->AddApplicationPauseListener([this](bool paused) {
+        if (paused && prefs_) prefs_->Flush();
+    });
 }
 
 void GameSession::Relaunch() {

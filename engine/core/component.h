@@ -66,6 +66,9 @@ public:
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerStay(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
+    // The application went to the background (paused = true) or came back; sent to active, enabled
+    // components of both scenes. Save what must not be lost here: a backgrounded app may be killed.
+    virtual void OnApplicationPause(bool /*paused*/) {}
 
     // Timers owned by the component: they stop with it and survive "kill all tweens".
     // Scaled time unless realtime is set. A name identifies the timer for CancelInvoke/IsInvoking.

@@ -46,6 +46,13 @@ Engine* Engine::Current() { return g_current; }
 
 void Engine::SetClock(const Clock* clock) { clock_ = clock ? clock : &steppedClock_; }
 
+void Engine::SetApplicationPaused(bool paused) {
+    if (paused == applicationPaused_) return;
+    applicationPaused_ = paused;
+    ForEachScene([&](Scene* s) { s->SendApplicationPause(paused); });
+    for (size_t i = 0; i < pauseListeners_.size(); ++i) pauseListeners_[i](paused);
+}
+
 void Engine::Post(std::function<void()> fn) {
     std::lock_guard lock(postMutex_);
     posted_.push_back(std::move(fn));

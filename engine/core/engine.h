@@ -135,6 +135,12 @@ public:
 
     // The clock used when no other was injected; headless runs step it with each frame.
     ManualClock& steppedClock() { return steppedClock_; }
+    // The platform reports the application going to the background and back; repeats are ignored.
+    // Components hear it through Component::OnApplicationPause, listeners after them.
+    void SetApplicationPaused(bool paused);
+    bool applicationPaused() const { return applicationPaused_; }
+    void AddApplicationPauseListener(std::function<void(bool)> fn) { pauseListeners_.push_back(std::move(fn)); }
+
     bool quitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
 
@@ -176,6 +182,8 @@ private:
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> endOfFrame_;
     bool quitRequested_ = false;
+    bool applicationPaused_ = false;
+    std::vector<std::function<void(bool)>> pauseListeners_;
 };
 
 // Scene singletons: Instance() caches a Ref and finds the first object of the type when it is empty.

@@ -164,6 +164,14 @@ void Scene::RunLateUpdate() {
     }
 }
 
+void Scene::SendApplicationPause(bool paused) {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && !c->IsDestroying() && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
+    }
+}
+
 void Scene::AdvanceDelayedDestroys(float scaledDelta) {
     if (delayedDestroys_.empty()) return;
     std::vector<GameObject*> due;

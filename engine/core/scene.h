@@ -69,6 +69,7 @@ public:
     void RunUpdate();
     void RunTimers(float scaledDelta, float unscaledDelta);
     void RunLateUpdate();
+    void SendApplicationPause(bool paused);
     void AdvanceDelayedDestroys(float scaledDelta);
     void FlushDestroys();
     // Destroys every object at once (scene unload); OnDisable/OnDestroy run for each component.

@@ -42,6 +42,15 @@ void ForwardEvent(const SDL_Event& event, const Window& window, PlatformInputSin
             return;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && input) input->Resized(dw, dh);
+            // A minimised window is the desktop's "in the background".
+            if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) engine.SetApplicationPaused(true);
+            if (event.window.event == SDL_WINDOWEVENT_RESTORED) engine.SetApplicationPaused(false);
+            return;
+        case SDL_APP_WILLENTERBACKGROUND:
+            engine.SetApplicationPaused(true);
+            return;
+        case SDL_APP_DIDENTERFOREGROUND:
+            engine.SetApplicationPaused(false);
             return;
         default:
             break;

@@ -182,3 +182,35 @@ TEST(PauseStack, NestedModalsReturnToThePauseInForce) {
 }
 
 }  // namespace
+
+namespace {
+struct PauseProbe : engine::Component {
+    ENGINE_COMPONENT(PauseProbe)
+public:
+    std::vector<bool>* seen = nullptr;
+    void OnApplicationPause(bool paused) override { seen->push_back(paused); }
+};
+}  // namespace
+
+TEST(ApplicationPause, ReachesActiveComponentsOfBothScenesOnceAndThenListeners) {
+    std::vector<bool> active, persistent, inactive, listener;
+    engine::Engine e;
+    auto* a = e.activeScene().CreateObject("A")->AddComponent<PauseProbe>();
+    a->seen = &active;
+    engine::GameObject* keep = e.activeScene().CreateObject("Keep");
+    keep->AddComponent<PauseProbe>()->seen = &persistent;
+    e.DontDestroyOnLoad(keep);
+    engine::GameObject* off = e.activeScene().CreateObject("Off");
+    off->AddComponent<PauseProbe>()->seen = &inactive;
+    off->SetActive(false);
+    e.AddApplicationPauseListener([&](bool p) { listener.push_back(p); });
+
+    e.SetApplicationPaused(true);
+    e.SetApplicationPaused(true);  // repeats are ignored
+    e.SetApplicationPaused(false);
+    EXPECT_EQ(active, (std::vector<bool>{true, false}));
+    EXPECT_EQ(persistent, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(inactive.empty());
+    EXPECT_EQ(listener, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(e.applicationPaused());
+}
