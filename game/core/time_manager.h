@@ -69,7 +69,7 @@ class TimeManager : public engine::Component, public engine::SceneSingleton<Time
     static std::string GetTaskTimeToReadable(float timer);
 
     // Application pause (the platform layer calls it when the app goes to the background).
-    void OnApplicationPause(bool paused);
+    void OnApplicationPause(bool paused) override;
 
     void OnDestroy() override;
 
