@@ -1,4 +1,9 @@
 // The OpenGL renderer: mesh cache, shadow map, the frame's passes and the user interface.
+//
+// Besides MeshRenderers it draws every active RigPart (engine/anim/rig.h) as its generated primitive:
+// the shape stretched to the part's size, centred at the part's `center` in the part's local space,
+// with a Standard-look material of the part's colour, casting and receiving shadows. Rig parts share
+// the mesh cache with MeshRenderers and go through the same passes, so no extra objects are needed.
 #include "engine/render/renderer.h"
 
 #include <epoxy/gl.h>
@@ -9,6 +14,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/anim/rig.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/graphics/camera.h"
@@ -73,7 +79,8 @@ struct CustomMeshEntry {
 };
 
 struct DrawItem {
-    const MeshRenderer* renderer;
+    const Material* material;
+    bool castShadows, receiveShadows;
     const GpuMesh* mesh;
     Matrix4x4 model;
     Vector3 center;  // world centre of the mesh bounds
@@ -136,6 +143,37 @@ std::vector<uint8_t> MakeBlobTexture(int size) {
 
 int ToInt(size_t n) {
     return static_cast<int>(n);
+}
+
+// The generated mesh of a rig part and the scale that stretches it to the part's extents: boxes are
+// built to size, spheres at unit diameter, capsules and cylinders round at the wider of x and z.
+// False for PrimitiveShape::None.
+bool RigPartShape(const RigPart& part, ShapeParams& params, Vector3& scale) {
+    const Vector3 size{std::max(part.size.x, 0.0f), std::max(part.size.y, 0.0f), std::max(part.size.z, 0.0f)};
+    scale = Vector3::One();
+    switch (part.shape) {
+        case PrimitiveShape::Box:
+            params.shape = MeshShape::Box;
+            params.size = size;
+            return true;
+        case PrimitiveShape::Sphere:
+            params.shape = MeshShape::Sphere;
+            params.radius = 0.5f;
+            scale = size;
+            return true;
+        case PrimitiveShape::Capsule:
+        case PrimitiveShape::Cylinder: {
+            const float diameter = std::max(std::max(size.x, size.z), 1e-4f);
+            params.shape = part.shape == PrimitiveShape::Capsule ? MeshShape::Capsule : MeshShape::Cylinder;
+            params.radius = diameter * 0.5f;
+            params.height = part.shape == PrimitiveShape::Capsule ? std::max(size.y, diameter) : size.y;
+            scale = {size.x / diameter, 1, size.z / diameter};
+            return true;
+        }
+        case PrimitiveShape::None:
+            break;
+    }
+    return false;
 }
 
 // What one frame draws, gathered from the scenes before any GL call.
@@ -207,6 +245,7 @@ struct Renderer::Impl {
 
     std::unordered_map<ShapeParams, GpuMesh, ShapeParamsHash> shapes;
     std::unordered_map<const Mesh*, CustomMeshEntry> custom;
+    std::vector<Material> rigMaterials;  // this frame's rig part looks; DrawItems point into it
 
     int shadowSize = 2048;
     int allocatedShadowSize = 0;
@@ -239,6 +278,16 @@ struct Renderer::Impl {
             if (b) glDeleteBuffers(1, &b);
     }
 
+    const GpuMesh* Resolve(const ShapeParams& params) {
+        const ShapeParams key = params.Canonical();
+        auto it = shapes.find(key);
+        if (it == shapes.end()) {
+            it = shapes.emplace(key, GpuMesh{}).first;
+            it->second.Upload(BuildShape(key));
+        }
+        return &it->second;
+    }
+
     const GpuMesh* Resolve(const MeshRenderer& r) {
         if (const auto& source = r.customMesh()) {
             auto& entry = custom[source.get()];
@@ -250,13 +299,7 @@ struct Renderer::Impl {
             return &entry.gpu;
         }
         if (r.shape.shape == MeshShape::None) return nullptr;
-        const ShapeParams key = r.shape.Canonical();
-        auto it = shapes.find(key);
-        if (it == shapes.end()) {
-            it = shapes.emplace(key, GpuMesh{}).first;
-            it->second.Upload(BuildShape(key));
-        }
-        return &it->second;
+        return Resolve(r.shape);
     }
 
     void ForgetDeadMeshes() {
@@ -305,7 +348,7 @@ struct Renderer::Impl {
         depth.Use();
         SetMatrix(depth.Uniform("uViewProj"), lightViewProj);
         for (const DrawItem& item : items) {
-            if (!item.renderer->castShadows) continue;
+            if (!item.castShadows) continue;
             SetMatrix(depth.Uniform("uModel"), item.model);
             glBindVertexArray(item.mesh->vao);
             glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -365,13 +408,13 @@ struct Renderer::Impl {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         for (const DrawItem& item : items) {
-            const Material& m = item.renderer->material;
+            const Material& m = *item.material;
             SetMatrix(mesh.Uniform("uModel"), item.model);
             SetMatrix(mesh.Uniform("uNormalMatrix"), item.model.Inverse().Transpose());
             SetColor(mesh.Uniform("uColor"), m.FinalColor());
             glUniform1i(mesh.Uniform("uLook"), static_cast<GLint>(m.look()));
             glUniform1f(mesh.Uniform("uGray"), m.EffectiveGray());
-            glUniform1i(mesh.Uniform("uReceiveShadows"), item.renderer->receiveShadows ? 1 : 0);
+            glUniform1i(mesh.Uniform("uReceiveShadows"), item.receiveShadows ? 1 : 0);
             glBindVertexArray(item.mesh->vao);
             glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats.drawCalls;
@@ -383,7 +426,7 @@ struct Renderer::Impl {
     void OutlinePass(const std::vector<DrawItem>& items, const FrameView& view, RenderStats& stats) {
         bool bound = false;
         for (const DrawItem& item : items) {
-            const Material& m = item.renderer->material;
+            const Material& m = *item.material;
             if (m.outlineWidth <= 0) continue;
             if (!bound) {
                 outline.Use();
@@ -422,7 +465,7 @@ struct Renderer::Impl {
             glBindTexture(GL_TEXTURE_2D, blobTex);
             SetColor(decal.Uniform("uColor"), {0, 0, 0, 0.75f * light.shadowStrength});
             for (const DrawItem& item : casters) {
-                if (!item.renderer->castShadows) continue;
+                if (!item.castShadows) continue;
                 const Vector3 extent = item.model.MultiplyVector(item.mesh->bounds.Size() * 0.5f);
                 const float r = 0.75f * std::max(std::abs(extent.x), std::abs(extent.z)) + 0.1f;
                 if (r > 6.0f) continue;  // the ground and large props cast no blob
@@ -636,12 +679,45 @@ void Renderer::RenderScenes(const std::vector<Scene*>& scenes, Camera& camera, i
 
     d.ForgetDeadMeshes();
     FrameScene frame;
+    std::vector<const RigPart*> rigParts;
+    for (Scene* scene : scenes)
+        for (RigPart* part : scene->FindObjectsOfType<RigPart>()) rigParts.push_back(part);
+    d.rigMaterials.clear();
+    d.rigMaterials.reserve(rigParts.size());  // no reallocation below: draw items point into it
+    for (const RigPart* part : rigParts) {
+        ShapeParams params;
+        Vector3 scale;
+        if (!RigPartShape(*part, params, scale)) continue;
+        const GpuMesh* gpu = d.Resolve(params);
+        if (gpu->indexCount == 0) continue;
+        Material& material = d.rigMaterials.emplace_back();
+        material.color = part->color;
+        material.shader = "Standard";
+        const Transform& t = part->transform();
+        DrawItem item{&material,
+                      true,
+                      true,
+                      gpu,
+                      Matrix4x4::TRS(t.position(), t.rotation(), t.lossyScale()) *
+                          Matrix4x4::TRS(part->center, Quaternion::Identity(), scale),
+                      {},
+                      0};
+        item.center = item.model.MultiplyPoint3x4(gpu->bounds.Center());
+        item.distance = (item.center - view.position).Magnitude();
+        (material.color.a < 0.999f ? frame.transparent : frame.opaque).push_back(item);
+    }
     for (Scene* scene : scenes) {
         for (MeshRenderer* r : scene->FindObjectsOfType<MeshRenderer>()) {
             const GpuMesh* gpu = d.Resolve(*r);
             if (!gpu || gpu->indexCount == 0) continue;
             const Transform& t = r->transform();
-            DrawItem item{r, gpu, Matrix4x4::TRS(t.position(), t.rotation(), t.lossyScale()), {}, 0};
+            DrawItem item{&r->material,
+                          r->castShadows,
+                          r->receiveShadows,
+                          gpu,
+                          Matrix4x4::TRS(t.position(), t.rotation(), t.lossyScale()),
+                          {},
+                          0};
             item.center = item.model.MultiplyPoint3x4(gpu->bounds.Center());
             item.distance = (item.center - view.position).Magnitude();
             (r->IsTransparent() || gpu->translucent ? frame.transparent : frame.opaque).push_back(item);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/rig.h"
 #include "engine/core/engine.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/light.h"
@@ -287,6 +288,65 @@ TEST_F(RenderTest, ShadowsDarkenTheGroundUnderACaster) {
     const Picture pic = Render(e);
     ExpectRgbNear(pic.AtScreen(cam->WorldToScreenPoint({-1.5f, 0, 0})),
                   pic.AtScreen(cam->WorldToScreenPoint({1.5f, 0, 0})), 2, "no shadows");
+}
+
+// Rig parts draw as their primitive without a MeshRenderer: stretched to their size, centred at
+// `center` in the part's own (rotated) space, lit in their colour, and casting shadows.
+TEST_F(RenderTest, RigPartsDrawTheirShapeAtTheirCentreAndCastShadows) {
+    Engine e;
+    Camera* cam = AddCamera(e, {0, 6, -8}, {0, 0, 0});
+    AddLight(e, {-1, -1, 0}, engine::LightShadows::Soft)->shadowStrength = 0.8f;
+    MeshRenderer* ground = AddBox(e, {0, -0.05f, 0}, {20, 0.1f, 20}, Color::White(), "Standard");
+    ground->castShadows = false;
+    auto addPart = [&](const char* name, Vector3 joint, Vector3 euler, engine::PrimitiveShape shape,
+                       Vector3 size, Vector3 center, Color color) {
+        GameObject* o = e.activeScene().CreateObject(name);
+        o->transform().SetPosition(joint);
+        o->transform().SetEulerAngles(euler);
+        auto* part = o->AddComponent<engine::RigPart>();
+        part->shape = shape;
+        part->size = size;
+        part->center = center;
+        part->color = color;
+        return part;
+    };
+    // A limb hanging from 0.4 to 1.6 m below its joint, the joint turned so that the limb points sideways.
+    engine::RigPart* limb = addPart("Limb", {0.5f, 2, 0}, {0, 0, 90}, engine::PrimitiveShape::Box,
+                                    {0.35f, 1.2f, 0.35f}, {0, -1.0f, 0}, Color::Red());
+    const Vector3 joint = limb->transform().position();
+    const Vector3 limbCentre = limb->transform().TransformPoint(limb->center);
+    const Vector3 mirrored = limb->transform().TransformPoint(limb->center * -1.0f);
+    ASSERT_GT(std::abs(limbCentre.x - joint.x), 0.9f) << "the joint's turn moves the centre sideways";
+    addPart("Head", {-2, 1, 1}, {}, engine::PrimitiveShape::Sphere, {0.8f, 0.5f, 0.8f}, {0, 0.1f, 0},
+            Color::Green());
+    const Vector3 headCentre{-2, 1.1f, 1};
+    addPart("Marker", {2.5f, 0.6f, -1}, {}, engine::PrimitiveShape::None, {1, 1, 1}, {}, Color::Blue());
+    addPart("Hidden", {-2.5f, 0.6f, -1}, {}, engine::PrimitiveShape::Capsule, {0.5f, 1.2f, 0.5f}, {},
+            Color::Blue())
+        ->SetEnabled(false);
+    const Picture pic = Render(e);
+
+    const Rgb l = pic.AtScreen(cam->WorldToScreenPoint(limbCentre));
+    EXPECT_GT(l.r, 60);
+    EXPECT_LT(l.g + l.b, 30) << "the limb, red in the shade of its side, at its centre";
+    for (const auto& [where, what] :
+         {std::pair{joint, "at the joint"}, {mirrored, "on the joint's other side"}}) {
+        const Rgb c = pic.AtScreen(cam->WorldToScreenPoint(where));
+        EXPECT_LT(c.r, c.g + 20) << "nothing red " << what;
+    }
+    const Rgb h = pic.AtScreen(cam->WorldToScreenPoint(headCentre));
+    EXPECT_GT(h.g, 60);
+    EXPECT_LT(h.r + h.b, 30) << "the head, lit green";
+    for (const Vector3 p : {Vector3{2.5f, 0.6f, -1}, Vector3{-2.5f, 0.6f, -1}}) {
+        const Rgb c = pic.AtScreen(cam->WorldToScreenPoint(p));
+        EXPECT_LT(c.b, c.r + 20) << "a part without a shape, or disabled, draws nothing blue";
+    }
+    // The limb shades the ground along the light, like any caster.
+    const Vector3 shaded{limbCentre.x - limbCentre.y, 0, limbCentre.z};
+    const Vector3 lit{limbCentre.x + 2.5f, 0, limbCentre.z};
+    EXPECT_LT(Brightness(pic.AtScreen(cam->WorldToScreenPoint(shaded))) + 60,
+              Brightness(pic.AtScreen(cam->WorldToScreenPoint(lit))));
+    EXPECT_EQ(renderer_->stats().shadowCasters, 2) << "the limb and the head";
 }
 
 TEST_F(RenderTest, OutlinesRingTheSilhouette) {
