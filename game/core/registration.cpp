@@ -2,7 +2,12 @@
 #include "game/core/registration.h"
 
 #include "engine/core/component_registry.h"
+#include "game/carry/pickup_base.h"
+#include "game/core/tavrin_game_manager.h"
 #include "game/core/time_manager.h"
+#include "game/fx/fx_manager.h"
+#include "game/player/player_controller.h"
+#include "game/poi/poi_base.h"
 #include "game/poi/task_manager.h"
 #include "game/progression/player_profile.h"
 
@@ -13,6 +18,11 @@ void RegisterGameComponents() {
     RegisterProgressionComponents();
     RegisterTimeManagerComponent();
     RegisterTaskComponents();
+    RegisterPoiComponents();
+    RegisterCarryComponents();
+    RegisterFxComponents();
+    RegisterGameManagerComponents();
+    RegisterPlayerComponents();
 }
 
 }  // namespace tavrin
