@@ -1,7 +1,14 @@
 // Triangle meshes for static colliders, with plane and height-field helpers.
 #include "engine/physics/mesh_collider.h"
 
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 #include "engine/physics/physics_detail.h"
 
@@ -33,6 +40,63 @@ class OwnedMeshShape final : private MeshData, public btBvhTriangleMeshShape {
     OwnedMeshShape(std::vector<btScalar> v, std::vector<int> i)
         : MeshData(std::move(v), std::move(i)), btBvhTriangleMeshShape(&array, true) {}
 };
+
+// The corners of the rectangle when the triangles tile exactly one axis-aligned rectangle at a single
+// height (SetPlane's grids, hand-made quads): all vertices share y, every triangle winds the same way,
+// every edge is either shared by two triangles running opposite ways or lies on the rectangle's border,
+// and the areas add up to the rectangle's. The border chain then winds once around the rectangle and
+// the tiling covers each point of it exactly once, so one flat convex polygon is the same surface
+// as the triangles: one convex test per body instead of a tree walk and one test per triangle.
+std::optional<std::array<btVector3, 4>> FlatRectangle(const std::vector<btScalar>& v,
+                                                      const std::vector<int>& idx) {
+    const size_t vertexCount = v.size() / 3;
+    const size_t triangles = idx.size() / 3;
+    if (vertexCount < 3 || triangles == 0) return std::nullopt;
+    const btScalar y = v[1];
+    btScalar minX = v[0], maxX = v[0], minZ = v[2], maxZ = v[2];
+    for (size_t i = 0; i < vertexCount; ++i) {
+        if (v[3 * i + 1] != y) return std::nullopt;
+        minX = std::min(minX, v[3 * i]);
+        maxX = std::max(maxX, v[3 * i]);
+        minZ = std::min(minZ, v[3 * i + 2]);
+        maxZ = std::max(maxZ, v[3 * i + 2]);
+    }
+    const double rectangle = (static_cast<double>(maxX) - minX) * (static_cast<double>(maxZ) - minZ);
+    if (!(rectangle > 0.0) || !std::isfinite(rectangle)) return std::nullopt;
+    auto x = [&](int i) { return static_cast<double>(v[3 * static_cast<size_t>(i)]); };
+    auto z = [&](int i) { return static_cast<double>(v[3 * static_cast<size_t>(i) + 2]); };
+    // Directed edges: (from, to) -> how many triangles run along it.
+    std::unordered_map<uint64_t, int> edges;
+    edges.reserve(triangles * 3);
+    auto key = [](int from, int to) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32) | static_cast<uint32_t>(to);
+    };
+    double area = 0.0;
+    int winding = 0;
+    for (size_t t = 0; t < triangles; ++t) {
+        const int a = idx[3 * t], b = idx[3 * t + 1], c = idx[3 * t + 2];
+        const double twice = (x(b) - x(a)) * (z(c) - z(a)) - (z(b) - z(a)) * (x(c) - x(a));
+        if (twice == 0.0) return std::nullopt;
+        const int sign = twice > 0 ? 1 : -1;
+        if (winding != 0 && sign != winding) return std::nullopt;
+        winding = sign;
+        area += std::fabs(twice) * 0.5;
+        for (auto [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+            if (++edges[key(from, to)] > 1) return std::nullopt;
+        }
+    }
+    auto onBorder = [&](int a, int b) {
+        return (x(a) == minX && x(b) == minX) || (x(a) == maxX && x(b) == maxX) ||
+               (z(a) == minZ && z(b) == minZ) || (z(a) == maxZ && z(b) == maxZ);
+    };
+    for (const auto& [k, count] : edges) {
+        const int from = static_cast<int>(k >> 32), to = static_cast<int>(k & 0xFFFFFFFFu);
+        if (edges.count(key(to, from)) == 0 && !onBorder(from, to)) return std::nullopt;
+    }
+    if (std::fabs(area - rectangle) > rectangle * 1e-6) return std::nullopt;
+    return std::array<btVector3, 4>{btVector3(minX, y, minZ), btVector3(maxX, y, minZ),
+                                    btVector3(maxX, y, maxZ), btVector3(minX, y, maxZ)};
+}
 
 }  // namespace
 
@@ -98,6 +162,14 @@ std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vector3 scale) const
     idx.reserve(triangles * 3);
     const auto count = static_cast<int32_t>(vertices.size());
     for (size_t t = 0; t < triangles * 3; ++t) idx.push_back(std::clamp(indices[t], 0, count - 1));
+    if (const auto corners = FlatRectangle(v, idx)) {
+        // Triangles have no collision margin in Bullet; neither has the polygon standing in for them.
+        auto shape =
+            std::make_unique<btConvexHullShape>(&(*corners)[0][0], 4, static_cast<int>(sizeof(btVector3)));
+        shape->setMargin(0);
+        shape->setUserIndex(physics_detail::kFlatPolygonShape);
+        return shape;
+    }
     return std::make_unique<OwnedMeshShape>(std::move(v), std::move(idx));
 }
 

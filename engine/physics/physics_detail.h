@@ -38,6 +38,9 @@ struct Pose {
 
 // Tags in btCollisionObject::getUserIndex(), naming what getUserPointer() points at.
 enum EntryKind : int { kColliderEntry = 1, kBodyEntry = 2 };
+// Tag in btCollisionShape::getUserIndex() of the flat polygon a mesh collider uses for a tiling of one
+// rectangle. Bullet's GJK ray cast misses such a polygon; rays test it with the default caster.
+constexpr int kFlatPolygonShape = 1;
 
 struct BodyEntry;
 

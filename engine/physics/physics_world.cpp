@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <utility>
 
 #include "engine/core/game_object.h"
@@ -88,6 +87,29 @@ bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvex
         return r.distance < a->getMargin() + b->getMargin() - kOverlapSlop;
     if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
     return btGjkEpaSolver2::Penetration(a, ta, b, tb, guess, r);
+}
+
+// Whether the other shape's origin lies inside the core (the box without its margin) of a box. The origin of
+// a box, sphere or capsule is part of its own core, so the cores then intersect: GJK would report them
+// penetrating, which ConvexOverlap counts as an overlap. A cheap answer for bodies well inside trigger boxes.
+bool OriginInsideBoxCore(const btCollisionShape* box, const btTransform& boxAt, const btTransform& otherAt) {
+    if (box->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btVector3 core = static_cast<const btBoxShape*>(box)->getHalfExtentsWithoutMargin();
+    const btVector3 p = boxAt.invXform(otherAt.getOrigin());
+    return std::fabs(p.x()) <= core.x() && std::fabs(p.y()) <= core.y() && std::fabs(p.z()) <= core.z();
+}
+
+bool OriginIsInCore(const btCollisionShape* shape) {
+    const int type = shape->getShapeType();
+    return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+// ConvexOverlap with the box shortcut first, in both directions.
+bool ShapesOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
+                   const btTransform& tb) {
+    if (OriginIsInCore(b) && OriginInsideBoxCore(a, ta, tb)) return true;
+    if (OriginIsInCore(a) && OriginInsideBoxCore(b, tb, ta)) return true;
+    return ConvexOverlap(a, ta, b, tb);
 }
 
 bool AabbsOverlap(const btVector3& minA, const btVector3& maxA, const btVector3& minB,
@@ -548,9 +570,12 @@ struct PhysicsWorld::Impl {
         }
     };
 
-    void FindOverlaps(std::vector<std::pair<PairKey, std::pair<Collider*, Collider*>>>& out) {
-        std::vector<std::pair<ColliderEntry*, ColliderEntry*>> found;
-        std::vector<const btCollisionObject*> candidates;
+    using FoundPair = std::pair<PairKey, std::pair<Collider*, Collider*>>;
+
+    void FindOverlaps(std::vector<FoundPair>& out) {
+        std::vector<std::pair<ColliderEntry*, ColliderEntry*>>& found = foundBuffer;
+        std::vector<const btCollisionObject*>& candidates = candidateBuffer;
+        found.clear();
         BoundsQuery query(candidates);
         for (auto& e : colliders) {
             if (!e->trigger || !e->object) continue;
@@ -571,7 +596,7 @@ struct PhysicsWorld::Impl {
                     // Two triggers: the one created first tests the pair.
                     if (o->trigger && o->collider->serial() < e->collider->serial()) continue;
                     if (o->shape->isConvex()) {
-                        if (ConvexOverlap(shape, at, static_cast<const btConvexShape*>(o->shape.get()),
+                        if (ShapesOverlap(shape, at, static_cast<const btConvexShape*>(o->shape.get()),
                                           object->getWorldTransform()))
                             found.emplace_back(e.get(), o);
                     } else {
@@ -585,7 +610,7 @@ struct PhysicsWorld::Impl {
                         btVector3 mlo, mhi;
                         m->shape->getAabb(mt, mlo, mhi);
                         if (!AabbsOverlap(lo, hi, mlo, mhi)) continue;
-                        if (ConvexOverlap(shape, at, static_cast<const btConvexShape*>(m->shape.get()), mt))
+                        if (ShapesOverlap(shape, at, static_cast<const btConvexShape*>(m->shape.get()), mt))
                             found.emplace_back(e.get(), m);
                     }
                 }
@@ -606,11 +631,15 @@ struct PhysicsWorld::Impl {
     }
 
     void UpdateOverlaps(std::vector<Event>& events) {
-        std::vector<std::pair<PairKey, std::pair<Collider*, Collider*>>> now;
+        std::vector<FoundPair>& now = nowBuffer;
         FindOverlaps(now);
-        std::vector<Event> enters, stays;
+        std::vector<Event>& enters = enterBuffer;
+        std::vector<Event>& stays = stayBuffer;
+        enters.clear();
+        stays.clear();
         events.clear();
-        std::map<PairKey, Overlap> next;
+        std::vector<std::pair<PairKey, Overlap>>& next = nextBuffer;
+        next.clear();
         auto old = overlaps.begin();
         auto cur = now.begin();
         while (old != overlaps.end() || cur != now.end()) {
@@ -620,26 +649,28 @@ struct PhysicsWorld::Impl {
             } else if (old == overlaps.end() || cur->first < old->first) {
                 Overlap o{Ref<Collider>(cur->second.first), Ref<Collider>(cur->second.second)};
                 enters.push_back({EventKind::Enter, o.a, o.b});
-                next.emplace_hint(next.end(), cur->first, o);
+                next.emplace_back(cur->first, o);
                 ++cur;
             } else {
                 stays.push_back({EventKind::Stay, old->second.a, old->second.b});
-                next.emplace_hint(next.end(), old->first, old->second);
+                next.emplace_back(old->first, old->second);
                 ++old;
                 ++cur;
             }
         }
-        overlaps = std::move(next);
+        overlaps.swap(next);
         events.insert(events.end(), enters.begin(), enters.end());
         events.insert(events.end(), stays.begin(), stays.end());
     }
 
     static bool StillThere(const Collider* c) { return c && c->inWorld() && !c->IsDestroying(); }
 
-    static void Send(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
+    void Send(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
         Collider* self = selfRef.Get();
         if (!StillThere(self) || !StillThere(otherRef.Get())) return;
-        std::vector<Ref<Component>> receivers;
+        // The shared list is taken for the call; a call made from inside a callback starts its own.
+        std::vector<Ref<Component>> receivers = std::move(receiverBuffer);
+        receivers.clear();
         GameObject& own = self->gameObject();
         for (const auto& c : own.components()) receivers.emplace_back(c.get());
         if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->gameObject() != &own)
@@ -661,6 +692,8 @@ struct PhysicsWorld::Impl {
                     break;
             }
         }
+        receivers.clear();
+        receiverBuffer = std::move(receivers);
     }
 
     void Deliver(const std::vector<Event>& events) {
@@ -692,11 +725,20 @@ struct PhysicsWorld::Impl {
             btVector3 normal;
         };
         std::vector<Hit> hits;
+        // Visible flat polygons met by the ray, tested after the world's pass (see kFlatPolygonShape).
+        mutable std::vector<btCollisionObject*> flat;
         RayHits(LayerMask m, bool t) : mask(m), queryTriggers(t) {}
 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (const ColliderEntry* e = ColliderOf(object)) return Visible(*e, mask, queryTriggers);
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (const ColliderEntry* e = ColliderOf(object)) {
+                if (!Visible(*e, mask, queryTriggers)) return false;
+                if (e->shape && e->shape->getUserIndex() == physics_detail::kFlatPolygonShape) {
+                    flat.push_back(object);
+                    return false;
+                }
+                return true;
+            }
             if (const BodyEntry* b = BodyOf(object)) return !b->members.empty();
             return false;
         }
@@ -729,6 +771,14 @@ struct PhysicsWorld::Impl {
         // The GJK caster lands on curved shapes (spheres, capsules) within a fraction of a millimetre.
         cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         world.rayTest(from, to, cb);
+        if (!cb.flat.empty()) {
+            cb.m_flags &= ~static_cast<unsigned>(btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
+            const btTransform fromAt(btQuaternion::getIdentity(), from);
+            const btTransform toAt(btQuaternion::getIdentity(), to);
+            for (btCollisionObject* object : cb.flat)
+                btCollisionWorld::rayTestSingle(fromAt, toAt, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), cb);
+        }
         // Nearest hit per collider, then by distance and creation order.
         std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHits::Hit& x, const RayHits::Hit& y) {
             if (x.entry != y.entry) return x.entry->collider->serial() < y.entry->collider->serial();
@@ -825,7 +875,7 @@ struct PhysicsWorld::Impl {
             if (ColliderEntry* e = ColliderOf(object)) {
                 if (!e->shape || !Visible(*e, mask, queryTriggers)) continue;
                 if (e->shape->isConvex()) {
-                    if (ConvexOverlap(&shape, at, static_cast<const btConvexShape*>(e->shape.get()),
+                    if (ShapesOverlap(&shape, at, static_cast<const btConvexShape*>(e->shape.get()),
                                       object->getWorldTransform()))
                         cb.found.push_back(e);
                 } else {
@@ -838,7 +888,7 @@ struct PhysicsWorld::Impl {
                     btVector3 mlo, mhi;
                     m->shape->getAabb(mt, mlo, mhi);
                     if (AabbsOverlap(lo, hi, mlo, mhi) &&
-                        ConvexOverlap(&shape, at, static_cast<const btConvexShape*>(m->shape.get()), mt))
+                        ShapesOverlap(&shape, at, static_cast<const btConvexShape*>(m->shape.get()), mt))
                         cb.found.push_back(m);
                 }
             }
@@ -865,7 +915,21 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderEntry>> colliders;  // in registration order
     std::vector<std::unique_ptr<BodyEntry>> bodies;         // parents before children
     bool bodyOrderDirty = false;
-    std::map<PairKey, Overlap> overlaps;
+    // Current trigger overlaps, sorted by key.
+    std::vector<std::pair<PairKey, Overlap>> overlaps;
+    // Per-step work lists, kept to reuse their memory.
+    std::vector<std::pair<ColliderEntry*, ColliderEntry*>> foundBuffer;
+    std::vector<const btCollisionObject*> candidateBuffer;
+    std::vector<FoundPair> nowBuffer;
+    std::vector<std::pair<PairKey, Overlap>> nextBuffer;
+    std::vector<Event> enterBuffer, stayBuffer, eventBuffer;
+    std::vector<Ref<Component>> receiverBuffer;
+
+    bool HasOverlap(const PairKey& key) const {
+        const auto it = std::lower_bound(overlaps.begin(), overlaps.end(), key,
+                                         [](const auto& kv, const PairKey& k) { return kv.first < k; });
+        return it != overlaps.end() && it->first == key;
+    }
 };
 
 // ---- PhysicsWorld ------------------------------------------------------------------------------------
@@ -888,9 +952,12 @@ void PhysicsWorld::FixedStep(Engine&, float fixedDelta) {
     m.WriteBack();
     // Colliders carried by the bodies that just moved (triggers, meshes) follow before overlaps are read.
     for (size_t i = 0; i < m.colliders.size(); ++i) m.SyncStandalone(*m.colliders[i]);
-    std::vector<Impl::Event> events;
+    // The event list is taken for the step and put back after it, so a step run from a callback gets its own.
+    std::vector<Impl::Event> events = std::move(m.eventBuffer);
     m.UpdateOverlaps(events);
     m.Deliver(events);
+    events.clear();
+    m.eventBuffer = std::move(events);
 }
 
 void PhysicsWorld::OnSceneUnloading(Engine&, Scene& scene) {
@@ -1019,7 +1086,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExte
 }
 
 bool PhysicsWorld::IsOverlapping(const Collider& a, const Collider& b) const {
-    return impl_->overlaps.count(KeyOf(a, b)) > 0;
+    return impl_->HasOverlap(KeyOf(a, b));
 }
 
 size_t PhysicsWorld::overlapCount() const {

@@ -2,6 +2,7 @@
 // a stack of frames that write straight into the target's fields, so no document tree is built.
 #include "game/persistence/json_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -138,7 +139,42 @@ struct Frame {
     uint32_t fieldsEnd = 0;
     int32_t pending = -1;   // Record: index of the member whose value comes next, -1 to skip it
     std::size_t count = 0;  // List: elements read so far; Skip: containers open inside the skipped value
+    // Record: the field after the last one matched, where a writer in declaration order puts the next
+    // member; distinct when no two fields share a name, so that a match there is the first match.
+    uint32_t expected = 0;
+    bool distinct = false;
+    // List: elements the list holds, count of them read and the rest made ahead (cut at the end).
+    std::size_t made = 0;
 };
+
+// The per-read work lists, kept per thread so that repeated loads reuse their memory.
+struct ReadBuffers {
+    std::vector<Frame> frames;
+    std::vector<NamedField> fields;
+    std::string text;
+};
+
+constexpr std::size_t kKeptTextBytes = 256u << 10;
+
+// Whether the text has no byte above 0x7F and no backslash: every string in it then decodes to ASCII.
+bool PlainAscii(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    std::size_t i = 0;
+    uint64_t flags = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const uint64_t backslash = word ^ ('\\' * kOnes);
+        flags |= word | ((backslash - kOnes) & ~backslash);
+    }
+    if ((flags & kHigh) != 0) return false;
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || c == '\\') return false;
+    }
+    return true;
+}
 
 // Where the next value goes.
 struct Target {
@@ -149,7 +185,10 @@ struct Target {
 
 class Handler {
   public:
-    explicit Handler(FieldRef target) {
+    Handler(FieldRef target, ReadBuffers& buffers, bool plainAscii)
+        : frames_(buffers.frames), fields_(buffers.fields), plainAscii_(plainAscii) {
+        frames_.clear();
+        fields_.clear();
         frames_.reserve(16);
         fields_.reserve(64);
         frames_.push_back({FrameKind::Root, target});
@@ -217,7 +256,7 @@ class Handler {
 
     bool String(const char* text, rapidjson::SizeType length, bool) {
         const std::string_view value(text, length);
-        if (!utf8::IsWellFormed(value)) return NotUtf8();
+        if (!plainAscii_ && !utf8::IsWellFormed(value)) return NotUtf8();
         return SetString(value);
     }
 
@@ -226,7 +265,7 @@ class Handler {
     bool StartObject() { return start_object(); }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         const std::string_view name(text, length);
-        if (!utf8::IsWellFormed(name)) return NotUtf8();
+        if (!plainAscii_ && !utf8::IsWellFormed(name)) return NotUtf8();
         return key(name);
     }
     bool EndObject(rapidjson::SizeType) { return end_object(); }
@@ -306,24 +345,27 @@ class Handler {
         Frame& top = frames_.back();
         if (top.kind != FrameKind::Record) return true;
         top.pending = -1;
-        for (uint32_t i = top.fieldsBegin; i < top.fieldsEnd; ++i) {
-            if (fields_[i].name == name) {
-                top.pending = static_cast<int32_t>(i);
-                break;
-            }
+        if (top.distinct && top.expected < top.fieldsEnd && fields_[top.expected].name == name) {
+            top.pending = static_cast<int32_t>(top.expected);
+        } else {
+            top.pending = FindField(top, name);
         }
-        if (top.pending < 0) {
-            for (uint32_t i = top.fieldsBegin; i < top.fieldsEnd; ++i) {
-                if (EqualsIgnoringCase(fields_[i].name, name)) {
-                    top.pending = static_cast<int32_t>(i);
-                    break;
-                }
-            }
-        }
+        if (top.pending >= 0) top.expected = static_cast<uint32_t>(top.pending) + 1;
         if (top.pending >= 0 && IsReference(fields_[static_cast<std::size_t>(top.pending)].ref.kind)) {
             top.pending = -1;
         }
         return true;
+    }
+
+    // The first field of the name, else the first one of the name in another ASCII case, else -1.
+    int32_t FindField(const Frame& top, std::string_view name) const {
+        for (uint32_t i = top.fieldsBegin; i < top.fieldsEnd; ++i) {
+            if (fields_[i].name == name) return static_cast<int32_t>(i);
+        }
+        for (uint32_t i = top.fieldsBegin; i < top.fieldsEnd; ++i) {
+            if (EqualsIgnoringCase(fields_[i].name, name)) return static_cast<int32_t>(i);
+        }
+        return -1;
     }
 
     bool end_object() {
@@ -351,6 +393,8 @@ class Handler {
     bool end_array() {
         --depth_;
         if (LeaveSkip()) return true;
+        const Frame& top = frames_.back();
+        if (top.made != top.count) top.ref.type->resize(top.ref.ptr, top.count);
         frames_.pop_back();
         return true;
     }
@@ -383,7 +427,13 @@ class Handler {
                 if (top.pending < 0) return {{}, true};
                 return {fields_[static_cast<std::size_t>(top.pending)].ref};
             case FrameKind::List: {
-                top.ref.type->resize(top.ref.ptr, top.count + 1);
+                // Elements are made ahead in doubling batches: one resize per batch, not per element.
+                // Those not reached are cut when the array ends; a slot given back by Retract is still
+                // as made, so the next element can take it.
+                if (top.count == top.made) {
+                    top.made = std::max<std::size_t>(kFirstListBatch, top.made * 2);
+                    top.ref.type->resize(top.ref.ptr, top.made);
+                }
                 const FieldRef element = top.ref.type->element(top.ref.ptr, top.count);
                 ++top.count;
                 if (IsReference(element.kind)) {
@@ -399,11 +449,7 @@ class Handler {
     }
 
     // Takes back the element NextTarget appended to the list on top.
-    void Retract() {
-        Frame& top = frames_.back();
-        --top.count;
-        top.ref.type->resize(top.ref.ptr, top.count);
-    }
+    void Retract() { --frames_.back().count; }
 
     bool SetNumber(const Number& n) {
         const Target t = NextTarget();
@@ -486,7 +532,19 @@ class Handler {
         const auto begin = static_cast<uint32_t>(fields_.size());
         FieldCollector collector(fields_);
         type->visit(record, collector);
-        frames_.push_back({FrameKind::Record, {}, begin, static_cast<uint32_t>(fields_.size())});
+        const auto end = static_cast<uint32_t>(fields_.size());
+        frames_.push_back({FrameKind::Record, {}, begin, end});
+        frames_.back().expected = begin;
+        frames_.back().distinct = NamesDistinct(begin, end);
+    }
+
+    bool NamesDistinct(uint32_t begin, uint32_t end) const {
+        for (uint32_t i = begin; i < end; ++i) {
+            for (uint32_t j = begin; j < i; ++j) {
+                if (fields_[i].name == fields_[j].name) return false;
+            }
+        }
+        return true;
     }
 
     void PushComponents(std::initializer_list<Component> components) {
@@ -494,6 +552,8 @@ class Handler {
         for (const Component& c : components)
             fields_.push_back({c.name, {FieldKind::Float, c.value, nullptr}});
         frames_.push_back({FrameKind::Record, {}, begin, static_cast<uint32_t>(fields_.size())});
+        frames_.back().expected = begin;
+        frames_.back().distinct = true;
     }
 
     // The place of the value being read, such as inventory.items[2].value.
@@ -526,8 +586,11 @@ class Handler {
         return false;
     }
 
-    std::vector<Frame> frames_;
-    std::vector<NamedField> fields_;  // the fields of every open record, innermost last
+    static constexpr std::size_t kFirstListBatch = 8;
+
+    std::vector<Frame>& frames_;
+    std::vector<NamedField>& fields_;  // the fields of every open record, innermost last
+    bool plainAscii_ = false;
     std::size_t depth_ = 0;
     std::size_t droppedNulls_ = 0;
     std::string error_;
@@ -555,8 +618,20 @@ JsonReadOutcome JsonReader::Read(std::string_view text, FieldRef target) {
     // In-situ parsing decodes strings inside a private copy of the text instead of a side buffer.
     constexpr unsigned kFlags =
         rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
-    Handler handler(target);
-    std::string buffer(trimmed);
+    // Taken for this read and given back after it; a read started from inside one gets fresh lists.
+    thread_local ReadBuffers kept;
+    ReadBuffers buffers = std::move(kept);
+    struct GiveBack {
+        ReadBuffers& buffers;
+        ~GiveBack() {
+            // The copy of an unusually large text is not worth keeping around.
+            if (buffers.text.capacity() > kKeptTextBytes) buffers.text = std::string();
+            kept = std::move(buffers);
+        }
+    } giveBack{buffers};
+    Handler handler(target, buffers, PlainAscii(trimmed));
+    std::string& buffer = buffers.text;
+    buffer.assign(trimmed);
     rapidjson::InsituStringStream stream(buffer.data());
     rapidjson::Reader reader;
     rapidjson::ParseResult parsed;

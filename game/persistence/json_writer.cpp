@@ -1,6 +1,7 @@
 // The save-format writer: walks field lists and appends to one reserved buffer.
 #include "game/persistence/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,11 +23,53 @@ using engine::FieldKind;
 using engine::FieldRef;
 using engine::FieldType;
 
+// Appends to a string through a raw cursor: the string is sized to its capacity while writing and cut
+// to the written length by Finish. Avoids the per-call bookkeeping of push_back and append.
+class Output {
+  public:
+    explicit Output(std::string& s) : s_(s) {
+        const std::size_t used = s_.size();
+        s_.resize(std::max(s_.capacity(), used + 64));
+        p_ = s_.data() + used;
+        end_ = s_.data() + s_.size();
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void Put(char c) {
+        if (p_ == end_) Grow(1);
+        *p_++ = c;
+    }
+    void Put(std::string_view text) {
+        if (static_cast<std::size_t>(end_ - p_) < text.size()) Grow(text.size());
+        std::memcpy(p_, text.data(), text.size());
+        p_ += text.size();
+    }
+    // Room for n more bytes at the returned pointer; Advance(k) after writing k <= n of them.
+    char* Reserve(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n) Grow(n);
+        return p_;
+    }
+    void Advance(std::size_t n) { p_ += n; }
+    void Finish() { s_.resize(static_cast<std::size_t>(p_ - s_.data())); }
+
+  private:
+    void Grow(std::size_t more) {
+        const auto used = static_cast<std::size_t>(p_ - s_.data());
+        s_.resize(std::max(s_.size() * 2, used + more + 64));
+        p_ = s_.data() + used;
+        end_ = s_.data() + s_.size();
+    }
+
+    std::string& s_;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+};
+
 template <class Integer>
-void AppendInteger(std::string& out, Integer value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end);
+void AppendInteger(Output& out, Integer value) {
+    char* at = out.Reserve(24);
+    out.Advance(static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - at));
 }
 
 bool LooksIntegral(std::string_view text) {
@@ -39,21 +82,23 @@ bool LooksIntegral(std::string_view text) {
 }
 
 template <class Floating>
-void AppendNonFinite(std::string& out, Floating value) {
-    out.append(std::isnan(value) ? "\"NaN\"" : value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
+void AppendNonFinite(Output& out, Floating value) {
+    out.Put(std::isnan(value) ? "\"NaN\"" : value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
 }
 
-void AppendFloat(std::string& out, float value) {
+void AppendFloat(Output& out, float value) {
     if (!std::isfinite(value)) return AppendNonFinite(out, value);
-    out.append(engine::text::FormatFloatJson(value));
+    out.Put(engine::text::FormatFloatJson(value));
 }
 
-void AppendDouble(std::string& out, double value) {
+void AppendDouble(Output& out, double value) {
     if (!std::isfinite(value)) return AppendNonFinite(out, value);
     const std::string text = engine::text::FormatShortest(value);
-    out.append(text);
-    if (LooksIntegral(text)) out.append(".0");
+    out.Put(text);
+    if (LooksIntegral(text)) out.Put(".0");
 }
+
+void AppendString(Output& out, std::string_view text);
 
 bool IsReference(FieldKind kind) {
     return kind == FieldKind::ObjectRef || kind == FieldKind::ComponentRef;
@@ -61,17 +106,17 @@ bool IsReference(FieldKind kind) {
 
 class Writer final : public engine::FieldVisitor {
   public:
-    explicit Writer(std::string& out) : out_(out) {}
+    explicit Writer(Output& out) : out_(out) {}
 
     // Set once a value nests deeper than the reader accepts; the text is then incomplete.
     bool TooDeep() const { return tooDeep_; }
 
     void Visit(std::string_view name, FieldRef field) override {
         if (IsSkipped(field)) return;
-        if (!firstMember_) out_.push_back(',');
+        if (!firstMember_) out_.Put(',');
         firstMember_ = false;
-        JsonWriter::AppendString(out_, name);
-        out_.push_back(':');
+        AppendString(out_, name);
+        out_.Put(':');
         WriteValue(field);
     }
 
@@ -89,7 +134,7 @@ class Writer final : public engine::FieldVisitor {
     void WriteValue(FieldRef field) {
         switch (field.kind) {
             case FieldKind::Bool:
-                out_.append(*static_cast<const bool*>(field.ptr) ? "true" : "false");
+                out_.Put(*static_cast<const bool*>(field.ptr) ? "true" : "false");
                 break;
             case FieldKind::Int32:
                 AppendInteger(out_, *static_cast<const int32_t*>(field.ptr));
@@ -110,14 +155,14 @@ class Writer final : public engine::FieldVisitor {
                 AppendDouble(out_, *static_cast<const double*>(field.ptr));
                 break;
             case FieldKind::String:
-                JsonWriter::AppendString(out_, *static_cast<const std::string*>(field.ptr));
+                AppendString(out_, *static_cast<const std::string*>(field.ptr));
                 break;
             case FieldKind::OptString: {
                 const auto& text = *static_cast<const std::optional<std::string>*>(field.ptr);
                 if (text) {
-                    JsonWriter::AppendString(out_, *text);
+                    AppendString(out_, *text);
                 } else {
-                    out_.append("null");
+                    out_.Put("null");
                 }
                 break;
             }
@@ -148,7 +193,7 @@ class Writer final : public engine::FieldVisitor {
                 if (void* record = field.type->get(field.ptr)) {
                     WriteRecord(record, field.type->inner);
                 } else {
-                    out_.append("null");
+                    out_.Put("null");
                 }
                 break;
             case FieldKind::List:
@@ -156,7 +201,7 @@ class Writer final : public engine::FieldVisitor {
                 break;
             case FieldKind::ObjectRef:
             case FieldKind::ComponentRef:
-                out_.append("null");  // only reachable as a root value; members are skipped
+                out_.Put("null");  // only reachable as a root value; members are skipped
                 break;
         }
     }
@@ -175,45 +220,45 @@ class Writer final : public engine::FieldVisitor {
 
     void WriteComponents(std::initializer_list<Component> components) {
         if (!Enter()) return;
-        out_.push_back('{');
+        out_.Put('{');
         bool first = true;
         for (const Component& c : components) {
-            if (!first) out_.push_back(',');
+            if (!first) out_.Put(',');
             first = false;
-            out_.push_back('"');
-            out_.append(c.name);
-            out_.append("\":");
+            out_.Put('"');
+            out_.Put(c.name);
+            out_.Put("\":");
             AppendFloat(out_, c.value);
         }
-        out_.push_back('}');
+        out_.Put('}');
         --depth_;
     }
 
     void WriteRecord(void* record, const FieldType* type) {
         if (!Enter()) return;
         path_.emplace_back(record, type);
-        out_.push_back('{');
+        out_.Put('{');
         const bool outerFirst = std::exchange(firstMember_, true);
         type->visit(record, *this);
         firstMember_ = outerFirst;
-        out_.push_back('}');
+        out_.Put('}');
         path_.pop_back();
         --depth_;
     }
 
     void WriteList(FieldRef list) {
         if (!Enter()) return;
-        out_.push_back('[');
+        out_.Put('[');
         const std::size_t count = list.type->size(list.ptr);
         bool first = true;
         for (std::size_t i = 0; i < count && !tooDeep_; ++i) {
             const FieldRef element = list.type->element(list.ptr, i);
             if (IsSkipped(element)) continue;
-            if (!first) out_.push_back(',');
+            if (!first) out_.Put(',');
             first = false;
             WriteValue(element);
         }
-        out_.push_back(']');
+        out_.Put(']');
         --depth_;
     }
 
@@ -224,7 +269,7 @@ class Writer final : public engine::FieldVisitor {
         return false;
     }
 
-    std::string& out_;
+    Output& out_;
     // Open records as (address, type): a first member shares its parent's address but not its type.
     std::vector<std::pair<const void*, const FieldType*>> path_;
     bool firstMember_ = true;
@@ -236,27 +281,43 @@ bool NeedsEscape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
 }
 
-}  // namespace
+// Whether any of the eight bytes may need NeedsEscape (no false negatives): a byte below 0x20, a quote,
+// a backslash or one with the high bit set.
+bool MayNeedEscape(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    const auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    return ((word - 0x20 * kOnes) | hasZero(word ^ ('"' * kOnes)) | hasZero(word ^ ('\\' * kOnes)) | word) &
+           kHigh;
+}
 
-void JsonWriter::AppendString(std::string& out, std::string_view text) {
+void AppendString(Output& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
+    out.Put('"');
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size();) {
+        uint64_t word = 0;
+        if (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (!MayNeedEscape(word)) {
+                i += sizeof word;
+                continue;
+            }
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (!NeedsEscape(c)) {
             ++i;
             continue;
         }
-        out.append(text.data() + runStart, i - runStart);
+        out.Put(text.substr(runStart, i - runStart));
         if (c >= 0x80) {
             char32_t codePoint = 0;
             const std::size_t length = utf8::SequenceLength(text, i, codePoint);
             if (length == 0) {
-                utf8::AppendRepaired(out, text.substr(i, 1));
+                out.Put(utf8::kReplacementCharacter);
                 ++i;
             } else {
-                out.append(text.data() + i, length);
+                out.Put(text.substr(i, length));
                 i += length;
             }
             runStart = i;
@@ -264,42 +325,55 @@ void JsonWriter::AppendString(std::string& out, std::string_view text) {
         }
         switch (c) {
             case '"':
-                out.append("\\\"");
+                out.Put("\\\"");
                 break;
             case '\\':
-                out.append("\\\\");
+                out.Put("\\\\");
                 break;
             case '\b':
-                out.append("\\b");
+                out.Put("\\b");
                 break;
             case '\f':
-                out.append("\\f");
+                out.Put("\\f");
                 break;
             case '\n':
-                out.append("\\n");
+                out.Put("\\n");
                 break;
             case '\r':
-                out.append("\\r");
+                out.Put("\\r");
                 break;
             case '\t':
-                out.append("\\t");
+                out.Put("\\t");
                 break;
             default: {
                 const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-                out.append(escape, sizeof escape);
+                out.Put(std::string_view(escape, sizeof escape));
             }
         }
         runStart = ++i;
     }
-    out.append(text.data() + runStart, text.size() - runStart);
-    out.push_back('"');
+    out.Put(text.substr(runStart));
+    out.Put('"');
+}
+
+}  // namespace
+
+void JsonWriter::AppendString(std::string& out, std::string_view text) {
+    Output output(out);
+    tavrin::AppendString(output, text);
+    output.Finish();
 }
 
 std::string JsonWriter::Write(FieldRef value) {
+    // Sized after the last text written on this thread: saves repeat the same records.
+    thread_local std::size_t lastSize = 512;
     std::string out;
-    out.reserve(512);
-    Writer writer(out);
+    out.reserve(lastSize + lastSize / 8 + 64);
+    Output output(out);
+    Writer writer(output);
     writer.WriteValue(value);
+    output.Finish();
+    lastSize = out.size();
     if (writer.TooDeep()) {
         spdlog::error(
             "JSON writer: the value nests deeper than the {} levels a load accepts; nothing was written",

@@ -7,8 +7,6 @@
 namespace tavrin::utf8 {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 bool InRange(uint8_t byte, uint8_t low, uint8_t high) {
     return byte >= low && byte <= high;
 }
@@ -86,7 +84,7 @@ void AppendRepaired(std::string& out, std::string_view text) {
             continue;
         }
         out.append(text.substr(runStart, i - runStart));
-        out.append(kReplacement);
+        out.append(kReplacementCharacter);
         runStart = ++i;
     }
     out.append(text.substr(runStart));

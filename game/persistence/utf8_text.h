@@ -7,6 +7,9 @@
 
 namespace tavrin::utf8 {
 
+// U+FFFD, which stands in for bytes that are not well-formed UTF-8.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 // Length of the well-formed UTF-8 sequence starting at text[at] (1..4), or 0 when it is not one.
 // codePoint receives the decoded value when the sequence is well formed.
 std::size_t SequenceLength(std::string_view text, std::size_t at, char32_t& codePoint);

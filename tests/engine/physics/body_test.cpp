@@ -1,5 +1,8 @@
 // Rigidbodies: gravity and resting, forces, constraints, kinematic pushing, run-time switches (ragdoll).
 #include <cmath>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -24,6 +27,86 @@ TEST_F(PhysicsTest, FallsUnderGravityAndComesToRestOnTheGround) {
         EXPECT_LT(body->velocity().Magnitude(), 0.05f);
         EXPECT_TRUE(body->IsSleeping()) << meshGround;
         EXPECT_LT(Quaternion::Angle(crate->transform().rotation(), Quaternion::Identity()), 1.0f);
+    }
+}
+
+// Flat grids that tile one rectangle collide as a single polygon; anything else stays triangles. In each
+// case a ball comes to rest over (-5, -5), and the spot (7, 7) is ground at a known height or no ground
+// at all (a missing cell or triangle, outside a small plane): a ball dropped there falls through.
+TEST_F(PhysicsTest, MeshGroundsHoldBodiesOnlyWhereTheyHaveTriangles) {
+    constexpr float kNoGround = -100;
+    struct Case {
+        const char* name;
+        std::function<void(MeshCollider&)> build;
+        float restY;    // the ball's rest height over (-5, -5): its centre, ground + 0.5
+        float groundY;  // ground height at (7, 7), or kNoGround
+    };
+    const Case cases[] = {
+        {"plane", [](MeshCollider& m) { m.SetPlane(20, 20, 2, 2); }, 0.5f, 0},
+        {"plane without the (+x, +z) cell",
+         [](MeshCollider& m) {
+             m.SetPlane(20, 20, 2, 2);
+             m.indices.resize(m.indices.size() - 6);
+             m.MarkMeshChanged();
+         },
+         0.5f, kNoGround},
+        {"plane without the far triangle of that cell",
+         [](MeshCollider& m) {
+             m.SetPlane(20, 20, 2, 2);
+             m.indices.resize(m.indices.size() - 3);
+             m.MarkMeshChanged();
+         },
+         0.5f, kNoGround},
+        {"small plane", [](MeshCollider& m) { m.SetPlane(12, 12, 1, 1); }, 0.5f, kNoGround},
+        {"flat height field",
+         [](MeshCollider& m) { m.SetHeightField(2, 2, 10, std::vector<float>(9, 1.0f)); }, 1.5f, 1.0f},
+        // 3 x 3 samples 10 apart from (-10, -10), the (+10, +10) corner at height 2.
+        {"height field with a raised corner",
+         [](MeshCollider& m) {
+             m.SetHeightField(2, 2, 10, {0, 0, 0, 0, 0, 0, 0, 0, 2});
+         },
+         0.5f, 2.0f * (7 + 7 - 10) / 10},
+    };
+    for (const Case& c : cases) {
+        engine.ResetActiveScene();
+        GameObject* ground = Make("Ground", {0, 0, 0});
+        auto* mesh = ground->AddComponent<MeshCollider>();
+        // Height fields start at their object's origin: centre them like the planes.
+        if (std::string_view(c.name).find("height field") != std::string_view::npos)
+            ground->transform().SetPosition({-10, 0, -10});
+        c.build(*mesh);
+        GameObject* a = Make("A", {-5, 3, -5});
+        a->SetLayer(1);
+        a->AddComponent<SphereCollider>();
+        AddBody(a, false);
+        GameObject* b = nullptr;
+        if (c.groundY == kNoGround) {
+            b = Make("B", {7, 3, 7});
+            b->SetLayer(1);
+            b->AddComponent<SphereCollider>();
+            AddBody(b, false);
+        }
+        Step(150);
+        EXPECT_NEAR(a->transform().position().y, c.restY, 0.03f) << c.name;
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({-5.2f, 10, -5.2f}, {0, -1, 0}, hit, 100, Layers::MaskOf(0))) << c.name;
+        EXPECT_NEAR(hit.distance, 10.0f - (c.restY - 0.5f), 1e-3f) << c.name;
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f) << c.name;
+        ASSERT_TRUE(Physics::SphereCast({-5.2f, 10, -5.2f}, 0.5f, {0, -1, 0}, &hit, 100, Layers::MaskOf(0)))
+            << c.name;
+        EXPECT_NEAR(hit.distance, 9.5f - (c.restY - 0.5f), 5e-3f) << c.name;
+        EXPECT_TRUE(Physics::OverlapSphere({-5, c.restY - 0.5f - 0.6f, -5}, 0.5f, Layers::MaskOf(0)).empty())
+            << c.name;
+        EXPECT_EQ(Physics::OverlapSphere({-5, c.restY - 0.5f + 0.4f, -5}, 0.5f, Layers::MaskOf(0)).size(), 1u)
+            << c.name;
+        const bool found = Physics::Raycast({7, 10, 7}, {0, -1, 0}, hit, 100, Layers::MaskOf(0));
+        if (b) {
+            EXPECT_FALSE(found) << c.name;
+            EXPECT_LT(b->transform().position().y, -1.0f) << c.name;
+        } else {
+            ASSERT_TRUE(found) << c.name;
+            EXPECT_NEAR(hit.distance, 10.0f - c.groundY, 1e-3f) << c.name;
+        }
     }
 }
 

@@ -192,6 +192,97 @@ TEST(JsonReaderTest, MembersMatchExactlyFirstThenIgnoringCase) {
     }
 }
 
+// Two fields declared under one name: the first always takes the member, whatever order members come in.
+struct Twice {
+    int32_t first = 0;
+    int32_t after = 0;
+    int32_t second = 0;
+    void Fields(engine::FieldVisitor& v) {
+        v("a", first);
+        v("b", after);
+        v("a", second);
+    }
+};
+
+TEST(JsonReaderTest, MembersInAnyOrderReachTheirFields) {
+    const struct {
+        const char* json;
+        int32_t level, exp;
+        const char* skin;
+    } orders[] = {
+        {R"({"playerLevel":1,"playerExp":2,"activeHumanSkin":"x"})", 1, 2, "x"},  // declaration order
+        {R"({"activeHumanSkin":"x","playerExp":2,"playerLevel":1})", 1, 2, "x"},  // reversed
+        {R"({"playerExp":2,"playerExp":5,"playerLevel":1})", 1, 5, "default"},    // repeated: last wins
+        {R"({"playerLevel":1,"PLAYEREXP":2,"playerLevel":3})", 3, 2, "default"},  // case, then back
+        {R"({"playerLevel":1,"unknown":7,"playerExp":2})", 1, 2, "default"},      // a gap
+    };
+    for (const auto& c : orders) {
+        const auto loaded = DataManager::FromJson<Player>(c.json);
+        ASSERT_TRUE(loaded.ok()) << c.json << ": " << loaded.error;
+        EXPECT_EQ(loaded.value.playerLevel, c.level) << c.json;
+        EXPECT_EQ(loaded.value.playerExp, c.exp) << c.json;
+        EXPECT_EQ(loaded.value.activeHumanSkin, c.skin) << c.json;
+    }
+    const struct {
+        const char* json;
+        int32_t first, after, second;
+    } twice[] = {
+        {R"({"a":1,"b":2,"a":3})", 3, 2, 0},
+        {R"({"b":2,"a":1})", 1, 2, 0},
+        {R"({"A":1,"B":2,"A":4})", 4, 2, 0},
+    };
+    for (const auto& c : twice) {
+        const auto loaded = DataManager::FromJson<Twice>(c.json);
+        ASSERT_TRUE(loaded.ok()) << c.json;
+        EXPECT_EQ(loaded.value.first, c.first) << c.json;
+        EXPECT_EQ(loaded.value.after, c.after) << c.json;
+        EXPECT_EQ(loaded.value.second, c.second) << c.json;
+    }
+}
+
+struct Shelf {
+    std::vector<test::AttributeData> entries;
+    std::vector<test::PlayerInventory> rows;
+    void Fields(engine::FieldVisitor& v) {
+        v("entries", entries);
+        v("rows", rows);
+    }
+};
+
+// Lists of every length around the reader's growth steps, with left-out nulls at the start, in the middle
+// and at the end, and lists nested in lists: each ends with exactly its elements, in order.
+TEST(JsonReaderTest, ListsOfAnyLengthKeepExactlyTheirElements) {
+    for (const int n : {0, 1, 7, 8, 9, 16, 17, 40}) {
+        std::string json = R"({"entries":[)";
+        std::vector<test::AttributeData> expected;
+        std::vector<test::PlayerInventory> rows;
+        std::string rowsJson = "[";
+        for (int i = 0; i < n; ++i) {
+            const std::string key = "k" + std::to_string(i);
+            if (i > 0) json += ",";
+            if (i % 5 == 0) json += "null,";  // left out: a record element cannot be null
+            json += R"({"key":")" + key + R"(","value":null})";
+            expected.push_back({key, std::nullopt, std::nullopt});
+            if (i > 0) rowsJson += ",";
+            rowsJson += R"({"items":[)";
+            test::PlayerInventory row;
+            for (int j = 0; j < i % 11; ++j) {
+                const std::string name = std::to_string(i * 100 + j);
+                rowsJson += std::string(j ? "," : "") + R"({"name":")" + name + R"("})";
+                row.items.push_back({std::nullopt, std::nullopt, name});
+            }
+            rowsJson += "]}";
+            rows.push_back(row);
+        }
+        if (n > 0) json += ",null";
+        json += "],\"rows\":" + rowsJson + "]}";
+        const auto loaded = DataManager::FromJson<Shelf>(json);
+        ASSERT_TRUE(loaded.ok()) << json << ": " << loaded.error;
+        EXPECT_TRUE(loaded.value.entries == expected) << json;
+        EXPECT_TRUE(loaded.value.rows == rows) << json;
+    }
+}
+
 struct Defaults {
     std::string text = "keep";
     std::vector<int32_t> numbers = {1, 2, 3};

@@ -9,6 +9,7 @@
 
 #include "engine/core/game_object.h"
 #include "game/persistence/data_manager.h"
+#include "game/persistence/json_writer.h"
 #include "tests/game/persistence/profile_record.h"
 
 namespace tavrin {
@@ -19,6 +20,39 @@ using test::kExampleProfileJson;
 
 TEST(JsonWriterTest, ExampleProfileIsWrittenByteForByte) {
     EXPECT_EQ(DataManager::ToJson(ExampleProfile()), kExampleProfileJson);
+}
+
+// Every character that needs care, at every place of texts long and short enough to fall on each byte of
+// the writer's eight-byte scan and in its tail: the rest of the text is copied as is around it.
+TEST(JsonWriterTest, EscapesAreFoundAtEveryPosition) {
+    const struct {
+        const char* raw;
+        const char* written;
+    } specials[] = {
+        {"\"", "\\\""},
+        {"\\", "\\\\"},
+        {"\n", "\\n"},
+        {"\x01", "\\u0001"},
+        {"\x1f", "\\u001f"},
+        {"\xc3\xa9", "\xc3\xa9"},
+        {"\xff", "\xef\xbf\xbd"},
+        {"\x7f", "\x7f"},
+        {" ", " "},
+        {"!", "!"},
+    };
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (std::size_t length = 0; length <= 19; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const auto& c : specials) {
+                const std::string before = letters.substr(0, at);
+                const std::string after = letters.substr(at, length - at);
+                std::string out = "x";
+                JsonWriter::AppendString(out, before + c.raw + after);
+                EXPECT_EQ(out, "x\"" + before + c.written + after + "\"")
+                    << length << " " << at << " " << c.raw;
+            }
+        }
+    }
 }
 
 TEST(JsonWriterTest, NewRecordWritesNullsForEmptyTextsAndRecords) {
