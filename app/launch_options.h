@@ -20,7 +20,7 @@ struct LaunchOptions {
 };
 
 // The scene a run starts in when none is named.
-inline constexpr const char* kDefaultScene = "EngineDemo";
+inline constexpr const char* kDefaultScene = "HcGame_LVL1";
 // Headless runs without --seconds stop after this much simulated time.
 inline constexpr double kDefaultHeadlessSeconds = 10.0;
 

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/graphics/camera.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_target.h"
 #include "engine/render/renderer.h"
@@ -33,6 +34,12 @@ class WindowScenarioHost final : public GameScenarioHost {
         renderer_.RenderEngine(e, width, height);
         if (engine::ui::UiSystem* ui = engine::ui::UiSystem::Find(e)) {
             engine::ui::Screen::SetSize(width, height);
+            // World-space canvases are seen through the main camera.
+            if (const engine::Camera* camera = engine::Camera::Main(e)) {
+                ui->SetWorldCamera(camera->worldToCameraMatrix(), camera->projectionMatrix());
+            } else {
+                ui->ClearWorldCamera();
+            }
             const engine::ui::UiDrawList& list = ui->BuildDrawList();
             atlas_ = ui->atlasImage();
             renderer_.RenderUi(list, &atlas_, width, height);

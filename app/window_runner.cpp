@@ -10,6 +10,7 @@
 #include "engine/audio/audio_clips.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/procedural_sounds.h"
+#include "engine/graphics/camera.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/sdl_audio.h"
 #include "engine/platform/platform_input.h"
@@ -68,8 +69,14 @@ int RunWindow(const LaunchOptions& options) {
 
     engine::WindowOptions window;
     window.input = &sink;
-    window.uiDrawList = [&ui](int width, int height) {
+    window.uiDrawList = [&ui, &e](int width, int height) {
         engine::ui::Screen::SetSize(width, height);
+        // World-space canvases (station signs, health bars) are seen through the main camera.
+        if (const engine::Camera* camera = engine::Camera::Main(e)) {
+            ui.SetWorldCamera(camera->worldToCameraMatrix(), camera->projectionMatrix());
+        } else {
+            ui.ClearWorldCamera();
+        }
         return &ui.BuildDrawList();
     };
     window.uiAtlas = [&ui, &atlas] {

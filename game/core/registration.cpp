@@ -10,6 +10,7 @@
 #include "game/poi/poi_base.h"
 #include "game/poi/task_manager.h"
 #include "game/progression/player_profile.h"
+#include "game/ui/currency_panel_ui.h"
 
 namespace tavrin {
 
@@ -23,6 +24,7 @@ void RegisterGameComponents() {
     RegisterFxComponents();
     RegisterGameManagerComponents();
     RegisterPlayerComponents();
+    RegisterHudComponents();
 }
 
 }  // namespace tavrin

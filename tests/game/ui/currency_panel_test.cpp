@@ -1,0 +1,152 @@
+// The heads-up currency counters: each shows its balance and counts to a new one over 0.5 s, from
+// the number it shows; the display refreshes every counter when the carrier changes a balance.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/prefs/prefs.h"
+#include "engine/scene/demo_components.h"
+#include "engine/ui/ui_components.h"
+#include "game/carry/currency_display.h"
+#include "game/carry/player_carry_multiple.h"
+#include "game/core/registration.h"
+#include "game/progression/player_profile.h"
+#include "game/ui/currency_panel_ui.h"
+#include "game/ui/hud_currency_display.h"
+#include "tests/support/test_support.h"
+
+namespace tavrin::test {
+namespace {
+
+class CurrencyPanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::RegisterEngineComponents();
+        engine::ui::RegisterUiComponents();
+        RegisterGameComponents();
+        PlayerProfile::Hooks() = {};
+        std::string error;
+        prefs_ = engine::Prefs::Open(store_.Path(), &error);
+        ASSERT_TRUE(prefs_) << error;
+        engine::Prefs::SetCurrent(prefs_.get());
+        engine_ = std::make_unique<engine::Engine>();
+        Build([&](engine::Scene& s) {
+            profile_ = s.CreateObject("PlayerProfile")->AddComponent<PlayerProfile>();
+        });
+    }
+    void TearDown() override {
+        engine_.reset();
+        engine::Prefs::SetCurrent(nullptr);
+        prefs_.reset();
+    }
+
+    template <class F>
+    void Build(F&& make) {
+        engine::Scene& s = engine_->activeScene();
+        s.BeginBuild();
+        make(s);
+        s.EndBuild();
+    }
+
+    // A counter of `type` whose text starts at `shown`, with its icon.
+    CurrencyPanelUi* AddCounter(CarryableType type, const std::string& shown) {
+        CurrencyPanelUi* panel = nullptr;
+        Build([&](engine::Scene& s) {
+            engine::GameObject* object = s.CreateObject("Counter");
+            panel = object->AddComponent<CurrencyPanelUi>();
+            panel->carryableType = type;
+            panel->coinSprite = "coin";
+            panel->keySprite = "key";
+            panel->gemsprite = "gem";
+            panel->chestSprite = "chest";
+            auto* text = s.CreateObject("Amount", object)->AddComponent<engine::ui::Text>();
+            text->text = shown;
+            panel->amountText = text;
+            panel->image = s.CreateObject("Icon", object)->AddComponent<engine::ui::Image>();
+        });
+        return panel;
+    }
+
+    void SetBalance(std::string_view key, int64_t value) {
+        profile_->AddToInventoryValue(key, value - profile_->InventoryValue(key));
+    }
+    static const std::string& Shown(const CurrencyPanelUi& panel) { return panel.amountText->text; }
+
+    TempDir store_;
+    std::unique_ptr<engine::Prefs> prefs_;
+    std::unique_ptr<engine::Engine> engine_;
+    PlayerProfile* profile_ = nullptr;
+};
+
+TEST_F(CurrencyPanelTest, CountsFromTheShownNumberToTheBalanceInHalfASecond) {
+    SetBalance("cash", 80);
+    CurrencyPanelUi* panel = AddCounter(CarryableType::Cash, "120");
+    engine_->RunFrames(1);  // Start refreshes
+    engine_->RunFor(0.25);
+    const int64_t halfway = panel->ShownAmount();
+    EXPECT_LT(halfway, 110);
+    EXPECT_GT(halfway, 90);
+    engine_->RunFor(0.3);
+    EXPECT_EQ(Shown(*panel), "80");
+
+    // A refresh during a count starts again from the number on screen, and a paused game still counts.
+    SetBalance("cash", 200);
+    panel->UpdateData();
+    engine_->RunFor(0.1);
+    SetBalance("cash", 20);
+    const int64_t from = panel->ShownAmount();
+    EXPECT_GT(from, 80);
+    engine_->time().scale = 0;
+    panel->UpdateData();
+    engine_->RunFor(0.6);
+    EXPECT_EQ(Shown(*panel), "20");
+}
+
+TEST_F(CurrencyPanelTest, EachTypeShowsItsBalanceAndIcon) {
+    SetBalance("cash", 1250);
+    SetBalance("skulls", 7);
+    SetBalance("gems", 3);
+    SetBalance("chest_T1", 1);
+    SetBalance("chest_T3", 2);
+    SetBalance("chest_T0", 5);  // the onboarding chest is not counted
+    struct Case {
+        CarryableType type;
+        const char* amount;
+        const char* sprite;
+    };
+    for (const Case& c : {Case{CarryableType::Cash, "1250", "coin"}, Case{CarryableType::Skulls, "7", "key"},
+                          Case{CarryableType::Gems, "3", "gem"}, Case{CarryableType::Chest, "3", "chest"}}) {
+        CurrencyPanelUi* panel = AddCounter(c.type, "0");
+        engine_->RunFrames(1);
+        engine_->RunFor(0.6);
+        EXPECT_EQ(Shown(*panel), c.amount) << static_cast<int>(c.type);
+        EXPECT_EQ(panel->image->sprite, c.sprite) << static_cast<int>(c.type);
+    }
+}
+
+TEST_F(CurrencyPanelTest, TheCarrierRefreshesEveryCounterThroughTheDisplay) {
+    CurrencyPanelUi* cash = AddCounter(CarryableType::Cash, "0");
+    CurrencyPanelUi* gems = AddCounter(CarryableType::Gems, "0");
+    PlayerCarryMultiple* carrier = nullptr;
+    Build([&](engine::Scene& s) {
+        s.CreateObject("Hud")->AddComponent<HudCurrencyDisplay>();
+        carrier = s.CreateObject("Player")->AddComponent<PlayerCarryMultiple>();
+    });
+    ASSERT_NE(FindCurrencyDisplay(), nullptr);
+    engine_->RunFrames(2);
+    carrier->AddItem(CarryableType::Cash, 40);
+    carrier->AddItem(CarryableType::Gems, 2);
+    engine_->RunFor(0.6);
+    EXPECT_EQ(Shown(*cash), "40");
+    EXPECT_EQ(Shown(*gems), "2");
+    carrier->DeductItem(CarryableType::Cash, 15);
+    engine_->RunFor(0.6);
+    EXPECT_EQ(Shown(*cash), "25");
+}
+
+}  // namespace
+}  // namespace tavrin::test
