@@ -3,10 +3,14 @@
 
 #include "engine/core/component_registry.h"
 #include "game/carry/pickup_base.h"
+#include "game/characters/enemy_npc.h"
+#include "game/characters/npc_manager.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/core/time_manager.h"
 #include "game/fx/fx_manager.h"
 #include "game/player/player_controller.h"
+#include "game/player/player_health.h"
+#include "game/player/player_weapon.h"
 #include "game/poi/poi_base.h"
 #include "game/poi/task_manager.h"
 #include "game/progression/player_profile.h"
@@ -24,7 +28,11 @@ void RegisterGameComponents() {
     RegisterFxComponents();
     RegisterGameManagerComponents();
     RegisterPlayerComponents();
+    RegisterWeaponComponents();
     RegisterHudComponents();
+    RegisterNpcAreaComponents();
+    RegisterNpcComponents();
+    RegisterHealthComponents();
 }
 
 }  // namespace tavrin

@@ -137,8 +137,7 @@ void PlayerControllerBase::SetSpeed(float value) {
 }
 
 bool PlayerControllerBase::IsDead() const {
-    if (Hooks().isHealthDead) return Hooks().isHealthDead(*this);
-    return deadMark_;
+    return deadMark_ || (Hooks().isHealthDead && Hooks().isHealthDead(*this));
 }
 
 void PlayerControllerBase::MarkDead() {

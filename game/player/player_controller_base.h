@@ -129,7 +129,7 @@ class PlayerControllerBase : public engine::Component {
     float Speed() const;
     void SetSpeed(float value);
 
-    // The player's health is dead (PlayerHealth when plugged in, else the controller's own mark).
+    // The player's health is dead: the controller's own mark, or PlayerHealth's isDead when plugged in.
     bool IsDead() const;
     void MarkDead();
 
