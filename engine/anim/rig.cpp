@@ -12,29 +12,29 @@ GameObject* BuildRig(Scene& scene, GameObject* parent, const std::string& rootNa
                      const std::vector<RigPartSpec>& parts) {
     GameObject* root = scene.CreateObject(rootName, parent);
     std::vector<std::pair<std::string, GameObject*>> made;
-    for (const auto& spec : parts) {
+    for (const auto& desc : parts) {
         GameObject* attach = root;
-        if (!spec.parent.empty()) {
+        if (!desc.parent.empty()) {
             attach = nullptr;
             for (const auto& [name, object] : made)
-                if (name == spec.parent) attach = object;
+                if (name == desc.parent) attach = object;
             if (!attach) {
-                spdlog::warn("Rig '{}': part '{}' names an unknown parent '{}'", rootName, spec.name,
-                             spec.parent);
+                spdlog::warn("Rig '{}': part '{}' names an unknown parent '{}'", rootName, desc.name,
+                             desc.parent);
                 attach = root;
             }
         }
-        GameObject* part = scene.CreateObject(spec.name, attach);
-        part->transform().SetLocalPosition(spec.position);
-        part->transform().SetLocalEulerAngles(spec.euler);
-        if (spec.shape != PrimitiveShape::None) {
+        GameObject* part = scene.CreateObject(desc.name, attach);
+        part->transform().SetLocalPosition(desc.position);
+        part->transform().SetLocalEulerAngles(desc.euler);
+        if (desc.shape != PrimitiveShape::None) {
             auto* drawable = part->AddComponent<RigPart>();
-            drawable->shape = spec.shape;
-            drawable->size = spec.size;
-            drawable->center = spec.center;
-            drawable->color = spec.color;
+            drawable->shape = desc.shape;
+            drawable->size = desc.size;
+            drawable->center = desc.center;
+            drawable->color = desc.color;
         }
-        made.emplace_back(spec.name, part);
+        made.emplace_back(desc.name, part);
     }
     return root;
 }

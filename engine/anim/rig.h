@@ -54,7 +54,7 @@ struct HumanoidColors {
     Color weapon{0.75f, 0.75f, 0.8f};
 };
 
-// A root object named `rootName` (under `parent` when given) with one child object per spec. Parts
+// A root object named `rootName` (under `parent` when given) with one child object per entry. Parts
 // with the shape None get no RigPart. Returns the root.
 GameObject* BuildRig(Scene& scene, GameObject* parent, const std::string& rootName,
                      const std::vector<RigPartSpec>& parts);
