@@ -103,7 +103,7 @@ class PoiTest : public ::testing::Test {
 
     // A launch of the game into a scene with the given stations, the hero standing away from them.
     // The managers are built in the same batch, so the profile's game start finds the clock and tasks.
-    void Launch(const std::vector<StationSpec>& specs, Area area = Area::Area3) {
+    void Launch(const std::vector<StationSpec>& layouts, Area area = Area::Area3) {
         engine_.reset();
         engine_ = std::make_unique<engine::Engine>();
         stations_.clear();
@@ -132,21 +132,21 @@ class PoiTest : public ::testing::Test {
         hero_->playerCarryMultiple = carrier_;
         manager_->pcBase = hero_;
 
-        for (const StationSpec& spec : specs) stations_.push_back(BuildStation(scene, spec));
+        for (const StationSpec& layout : layouts) stations_.push_back(BuildStation(scene, layout));
         scene.EndBuild();
     }
 
     // A new launch over the same store file (the process ended and started again).
-    void Relaunch(const std::vector<StationSpec>& specs, Area area = Area::Area3) {
+    void Relaunch(const std::vector<StationSpec>& layouts, Area area = Area::Area3) {
         engine_.reset();
         OpenStore();
-        Launch(specs, area);
+        Launch(layouts, area);
     }
 
-    static Station BuildStation(engine::Scene& scene, const StationSpec& spec) {
+    static Station BuildStation(engine::Scene& scene, const StationSpec& layout) {
         Station s;
-        engine::GameObject* root = scene.CreateObject(spec.name);
-        root->transform().SetPosition(spec.position);
+        engine::GameObject* root = scene.CreateObject(layout.name);
+        root->transform().SetPosition(layout.position);
         s.trigger = root->AddComponent<engine::BoxCollider>();
         s.trigger->isTrigger = true;
         s.trigger->size = {4, 2, 4};
@@ -188,26 +188,26 @@ class PoiTest : public ::testing::Test {
         s.oldLook = scene.CreateObject("Ruins", root);
 
         PoiBase& poi = *s.poi;
-        poi.uniquePoiId = spec.id;
-        poi.poiType = spec.type;
-        poi.poiDisplayName = spec.name + " name";
-        poi.isUnlockableByCash = spec.cash;
-        poi.isLocked = spec.locked;
-        poi.depositToUnlock = spec.price;
+        poi.uniquePoiId = layout.id;
+        poi.poiType = layout.type;
+        poi.poiDisplayName = layout.name + " name";
+        poi.isUnlockableByCash = layout.cash;
+        poi.isLocked = layout.locked;
+        poi.depositToUnlock = layout.price;
         poi.unlockableBuilding = s.building;
         poi.objectToDisable = s.oldLook;
         poi.poiCanvas = s.canvas;
         poi.poiVisuals = s.visuals;
         poi.materialsToChangeToGrayscaleUnlock = {s.roof};
-        poi.templateGameTaskForPoi.taskId = spec.id + "Task";
-        poi.templateGameTaskForPoi.type = spec.taskType;
+        poi.templateGameTaskForPoi.taskId = layout.id + "Task";
+        poi.templateGameTaskForPoi.type = layout.taskType;
         poi.templateGameTaskForPoi.autoComplete = true;
-        poi.templateGameTaskForPoi.timeToComplete = spec.taskTime;
+        poi.templateGameTaskForPoi.timeToComplete = layout.taskTime;
         poi.templateGameTaskForPoi.callbackObjectOnCompletion = root;
         poi.templateGameTaskForPoi.callbackMethodOnCompletion = "OnCompleteTask";
-        poi.cooldownGameTask.taskId = spec.id + "Cooldown";
+        poi.cooldownGameTask.taskId = layout.id + "Cooldown";
         poi.cooldownGameTask.autoComplete = true;
-        poi.cooldownGameTask.timeToComplete = spec.cooldownTime;
+        poi.cooldownGameTask.timeToComplete = layout.cooldownTime;
         poi.cooldownGameTask.callbackObjectOnCompletion = root;
         poi.cooldownGameTask.callbackMethodOnCompletion = "OnCooldownFinished";
         return s;

@@ -16,10 +16,10 @@ namespace {
 class PoiTaskTest : public PoiTest {
   protected:
     // A station already unlocked by the scene, with a 2 s task.
-    const Station& OpenStation(StationSpec spec = {}) {
-        spec.cash = false;
-        spec.locked = false;
-        Launch({spec});
+    const Station& OpenStation(StationSpec layout = {}) {
+        layout.cash = false;
+        layout.locked = false;
+        Launch({layout});
         StepSeconds(0.1f);  // start, and the unlock 0.01 s later
         return stations_[0];
     }
