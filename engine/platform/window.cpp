@@ -4,13 +4,37 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace engine {
+
+namespace {
+
+// Drivers SDL falls back to when no screen is reachable: a window there is invisible, so unless the
+// user asked for one by name (SDL_VIDEODRIVER) it counts as having no display.
+bool IsHeadlessDriver(const char* driver) {
+    if (!driver) return true;
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(driver, name) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string& error) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display: SDL could not open a video device (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (IsHeadlessDriver(driver) && !(requested && *requested)) {
+        error = std::string("no display: SDL found only its \"") + (driver ? driver : "none") +
+                "\" video driver (is DISPLAY or WAYLAND_DISPLAY set?)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     SDL_GL_ResetAttributes();
