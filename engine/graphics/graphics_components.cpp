@@ -3,6 +3,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/graphics/camera.h"
+#include "engine/graphics/face_camera.h"
 #include "engine/graphics/light.h"
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/particle_system.h"
@@ -15,6 +16,7 @@ void RegisterGraphicsComponents() {
     registry.Register<MeshRenderer>();
     registry.Register<Camera>();
     registry.Register<Light>();
+    registry.Register<FaceCamera>();
     registry.Register<Projector>();
     registry.Register<ParticleSystem>();
 }
