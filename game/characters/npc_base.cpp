@@ -28,6 +28,7 @@
 #include "game/core/tavrin_game_manager.h"
 #include "game/fx/fx_manager.h"
 #include "game/player/player_controller_base.h"
+#include "game/player/player_weapon.h"
 
 namespace tavrin {
 
@@ -58,7 +59,8 @@ NPCHooks& NPCBase::Hooks() {
 }
 
 std::string NPCBase::DamageText(float damage) {
-    return "-" + std::to_string(static_cast<int64_t>(damage));
+    // One rule for every hit number, the player's and the characters'.
+    return tavrin::DamageText(damage);
 }
 
 NPCBase::NPCBase() : instanceId_(nextInstanceId++) {}
