@@ -12,6 +12,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/text/random.h"
 #include "engine/text/resources.h"
+#include "game/characters/npc_area.h"
 #include "game/core/registration.h"
 
 namespace tavrin {
@@ -38,6 +39,8 @@ GameSession::GameSession(const LaunchOptions& options, bool headless) : options_
 }
 
 void GameSession::CreateEngine() {
+    // Every launch frees the boss ships again: their cooldowns last one session of play.
+    NpcArea::ClearBossShipCooldowns();
     engine::EngineConfig config;
     config.headless = headless_;
     engine_ = std::make_unique<engine::Engine>(config);

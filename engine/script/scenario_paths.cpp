@@ -194,6 +194,116 @@ bool WriteObject(GameObject& object, std::string_view member, const ScenarioLite
     return fail("GameObject has no \"" + std::string(member) + "\" (" + std::string(kObjectMembers) + ")");
 }
 
+// Where a member path leads once references on the way are followed: a field of some component, or a
+// Transform or GameObject member of some object.
+struct Followed {
+    std::optional<FieldRef> field;
+    GameObject* object = nullptr;
+    std::string_view objectType;  // "Transform" or "GameObject" when `object` is set
+    std::string_view objectMember;
+};
+
+constexpr int kMaxReferenceHops = 8;
+
+std::optional<Followed> FollowOnObject(GameObject& object, std::string_view rest, int hops,
+                                       std::string* error);
+
+// The member on `owner`; when it names nothing there, the longest-to-shortest "reference.rest" split whose
+// reference is a component or object reference continues on what it refers to.
+std::optional<Followed> FollowMember(Component& owner, std::string_view member, int hops,
+                                     std::string* error) {
+    if (auto field = FindField(owner, member)) return Followed{field, nullptr, {}, {}};
+    if (hops < kMaxReferenceHops) {
+        for (size_t dot = member.rfind('.'); dot != std::string_view::npos && dot > 0;
+             dot = member.rfind('.', dot - 1)) {
+            const std::string_view head = member.substr(0, dot);
+            const std::string_view rest = member.substr(dot + 1);
+            const auto ref = FindField(owner, head);
+            if (!ref || rest.empty()) continue;
+            if (ref->kind == FieldKind::ComponentRef) {
+                Component* target = ref->type->readComponent(ref->ptr);
+                if (!target || target->IsDestroying()) {
+                    if (error) *error = std::string(head) + " refers to nothing";
+                    return std::nullopt;
+                }
+                const size_t next = rest.find('.');
+                const std::string_view first = rest.substr(0, next);
+                if ((first == "Transform" || first == "GameObject") && next != std::string_view::npos)
+                    return FollowOnObject(target->gameObject(), rest, hops + 1, error);
+                return FollowMember(*target, rest, hops + 1, error);
+            }
+            if (ref->kind == FieldKind::ObjectRef) {
+                GameObject* target = static_cast<Ref<GameObject>*>(ref->ptr)->Get();
+                if (!target || target->IsDestroying()) {
+                    if (error) *error = std::string(head) + " refers to nothing";
+                    return std::nullopt;
+                }
+                return FollowOnObject(*target, rest, hops + 1, error);
+            }
+        }
+    }
+    if (error)
+        *error = std::string(owner.TypeName()) + " has no field \"" + std::string(member) +
+                 "\" (or its record is empty, or the index is past the end)";
+    return std::nullopt;
+}
+
+// "Type.member" on an object: Transform and GameObject members, or a field of its first Type component.
+std::optional<Followed> FollowOnObject(GameObject& object, std::string_view rest, int hops,
+                                       std::string* error) {
+    const size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) {
+        if (error) *error = "\"" + std::string(rest) + "\" is not Type.field on " + object.Path();
+        return std::nullopt;
+    }
+    const std::string_view type = rest.substr(0, dot);
+    const std::string_view member = rest.substr(dot + 1);
+    if (type == "Transform" || type == "GameObject") return Followed{std::nullopt, &object, type, member};
+    Component* component = object.GetComponentByTypeName(type);
+    if (!component) {
+        if (error) *error = "\"" + object.Path() + "\" has no " + std::string(type) + " component";
+        return std::nullopt;
+    }
+    return FollowMember(*component, member, hops, error);
+}
+
+// The path with references followed ("Area/NpcArea.activeNpcs[0].health",
+// "Area/NpcArea.activeNpcs[0].Transform.position"); nullopt with `error` when it names nothing.
+std::optional<Followed> FollowPath(Engine& engine, const SplitPath& split, std::string* error) {
+    Component* owner = nullptr;
+    if (split.object.empty()) {
+        owner = FirstLiveComponent(engine, split.type);
+        if (!owner) {
+            if (error) *error = "no live " + std::string(split.type) + " component in the scenes";
+            return std::nullopt;
+        }
+    } else {
+        GameObject* object = ObjectFor(engine, split, error);
+        if (!object) return std::nullopt;
+        owner = object->GetComponentByTypeName(split.type);
+        if (!owner) {
+            if (error) *error = "\"" + object->Path() + "\" has no " + std::string(split.type) + " component";
+            return std::nullopt;
+        }
+    }
+    return FollowMember(*owner, split.member, 0, error);
+}
+
+// Sets what a path with references on the way names (references themselves are not written this way).
+bool WriteFollowed(Engine& engine, const SplitPath& split, const ScenarioLiteral& value, std::string* error) {
+    const auto followed = FollowPath(engine, split, error);
+    if (!followed) return false;
+    if (!followed->field)
+        return followed->objectType == "Transform"
+                   ? WriteTransform(*followed->object, followed->objectMember, value, error)
+                   : WriteObject(*followed->object, followed->objectMember, value, error);
+    if (followed->field->kind == FieldKind::ObjectRef || followed->field->kind == FieldKind::ComponentRef) {
+        if (error) *error = "a reference reached through another reference cannot be set";
+        return false;
+    }
+    return FieldFromText(*followed->field, value.raw, error);
+}
+
 }  // namespace
 
 std::optional<ScenarioValue> ReadPath(Engine& engine, std::string_view path, std::string* error) {
@@ -201,19 +311,26 @@ std::optional<ScenarioValue> ReadPath(Engine& engine, std::string_view path, std
     if (!split) return std::nullopt;
     if (split->object.empty()) {
         Component* owner = nullptr;
-        const auto field = SingletonField(engine, *split, owner, error);
-        if (!field) return std::nullopt;
-        return FromField(*field);
-    }
-    if (split->type == "Transform" || split->type == "GameObject") {
+        if (const auto field = SingletonField(engine, *split, owner, error)) return FromField(*field);
+    } else if (split->type == "Transform" || split->type == "GameObject") {
         GameObject* object = ObjectFor(engine, *split, error);
         if (!object) return std::nullopt;
         return split->type == "Transform" ? ReadTransform(*object, split->member, error)
                                           : ReadObject(*object, split->member, error);
+    } else if (const auto found = ResolveField(engine, path, error)) {
+        return FromField(found->field);
     }
-    const auto found = ResolveField(engine, path, error);
-    if (!found) return std::nullopt;
-    return FromField(found->field);
+    // Not a field of the named component: perhaps a reference on the way leads on to one.
+    std::string followError;
+    const auto followed = FollowPath(engine, *split, &followError);
+    if (!followed) {
+        if (error && split->member.find('.') != std::string_view::npos) *error = followError;
+        return std::nullopt;
+    }
+    if (followed->field) return FromField(*followed->field);
+    return followed->objectType == "Transform"
+               ? ReadTransform(*followed->object, followed->objectMember, error)
+               : ReadObject(*followed->object, followed->objectMember, error);
 }
 
 bool WritePath(Engine& engine, std::string_view path, const ScenarioLiteral& value, std::string* error) {
@@ -221,8 +338,8 @@ bool WritePath(Engine& engine, std::string_view path, const ScenarioLiteral& val
     if (!split) return false;
     if (split->object.empty()) {
         Component* owner = nullptr;
-        const auto field = SingletonField(engine, *split, owner, error);
-        if (!field) return false;
+        auto field = SingletonField(engine, *split, owner, error);
+        if (!field) return WriteFollowed(engine, *split, value, error);
         if (field->kind == FieldKind::ObjectRef || field->kind == FieldKind::ComponentRef) {
             // The reference forms are read by the addressed setter, so name the owner by its path.
             const std::string address = owner->gameObject().Path() + "/" + std::string(split->type) + "." +
@@ -237,7 +354,8 @@ bool WritePath(Engine& engine, std::string_view path, const ScenarioLiteral& val
         return split->type == "Transform" ? WriteTransform(*object, split->member, value, error)
                                           : WriteObject(*object, split->member, value, error);
     }
-    return SetFieldText(engine, path, value.raw, error);
+    if (ResolveField(engine, path)) return SetFieldText(engine, path, value.raw, error);
+    return WriteFollowed(engine, *split, value, error);
 }
 
 std::optional<ScenarioValue> ReadJsonPath(std::string_view json, std::string_view path, std::string* error) {

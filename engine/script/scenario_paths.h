@@ -20,6 +20,9 @@ namespace engine::script {
 //   "Type.field"              the same on the first live Type component of either scene (singletons);
 //   "Object/Transform.position" (also localPosition, eulerAngles, localEulerAngles, localScale) and
 //   "Object/GameObject.active" (also activeSelf, name, tag, childCount): the object itself.
+// Component and object references on the way are followed: "Area/NpcArea.activeNpcs[0].health" reads a
+// field of the component the list item refers to, "...activeNpcs[0].Transform.position" (or
+// ".GameObject.name") its object, and an object reference continues with "ref.Type.field".
 // Objects are found by name or by "Root/Child" path, in the active scene, then the persistent one.
 // Nullopt with `error` when the path names nothing or the field is not declared.
 std::optional<ScenarioValue> ReadPath(Engine& engine, std::string_view path, std::string* error = nullptr);

@@ -56,6 +56,7 @@ bool NeedsWorld(CommandKind kind) {
         case CommandKind::ExpectPrefsJson:
         case CommandKind::ExpectLog:
         case CommandKind::ExpectNoLog:
+        case CommandKind::ExpectLogCount:
         case CommandKind::MarkLog:
         case CommandKind::Player:
             return false;
@@ -357,6 +358,24 @@ ScenarioRunner::Step ScenarioRunner::Run(const ScenarioCommand& c) {
                 Check(c, "no log line containing " + Quote(c.text) + " since the last mark", match == nullptr,
                       match ? Quote(*match) : std::string());
             }
+            return Step::Done;
+        }
+        case CommandKind::ExpectLogCount: {
+            const auto lines = log_.Lines();
+            size_t n = 0;
+            for (size_t i = logMark_; i < lines.size(); ++i)
+                if (lines[i].find(c.text) != std::string::npos) ++n;
+            const ScenarioValue actual = ScenarioValue::Number(static_cast<double>(n));
+            std::string error;
+            const auto held = Compare(actual, c.op, c.value, 0, &error);
+            if (!held) {
+                Fail(c, error);
+                return Step::Done;
+            }
+            Check(
+                c,
+                Expectation("the count of log lines containing " + Quote(c.text) + " since the last mark", c),
+                *held, actual.ToText());
             return Step::Done;
         }
         case CommandKind::MarkLog:

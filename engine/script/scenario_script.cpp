@@ -38,6 +38,7 @@ constexpr CommandSpec kCommands[] = {
     {"expect-prefs-json", CommandKind::ExpectPrefsJson},
     {"expect-log", CommandKind::ExpectLog},
     {"expect-no-log", CommandKind::ExpectNoLog},
+    {"expect-log-count", CommandKind::ExpectLogCount},
     {"mark-log", CommandKind::MarkLog},
     {"expect-count", CommandKind::ExpectCount},
     {"expect-distance", CommandKind::ExpectDistance},
@@ -155,6 +156,13 @@ class LineParser {
             case CommandKind::ExpectLog:
             case CommandKind::ExpectNoLog:
                 command_.text = Rest("the text to look for");
+                break;
+            case CommandKind::ExpectLogCount:
+                command_.text = Word("the text to count");
+                ParseOp();
+                command_.value = Value();
+                if (command_.value.value.kind != ScenarioValue::Kind::Number)
+                    throw LineError{"expected a count, got \"" + command_.value.raw + "\""};
                 break;
             case CommandKind::ExpectCount: {
                 command_.target = Word("a component type name");

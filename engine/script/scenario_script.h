@@ -38,6 +38,7 @@ enum class CommandKind {
     ExpectPrefsJson,  // expect-prefs-json KEY JSONPATH OP VALUE [tol T]
     ExpectLog,        // expect-log TEXT
     ExpectNoLog,      // expect-no-log TEXT
+    ExpectLogCount,   // expect-log-count TEXT OP N
     MarkLog,          // mark-log
     ExpectCount,      // expect-count TYPE OP N
     ExpectDistance,   // expect-distance OBJECT_PATH OBJECT_PATH OP METRES [tol T]

@@ -49,7 +49,8 @@ void CriminalRush::StartEvent() {
     countKilledNPCs = 0;
     if (engine::GameObject* ui = uiToEnable.Get()) ui->SetActive(true);
     NPCManager* manager = NPCManager::Instance();
-    countKilledFromNPCManager = manager ? manager->killedNPCCount : 0;
+    // Only enemies count: an ally that falls during the rush is no enemy slain.
+    countKilledFromNPCManager = manager ? manager->EnemyRemovals() : 0;
     if (TaskManager* tasks = TaskManager::Instance()) {
         instanceOfTask = tasks->StartNewTask(eventTaskTemplate);
     } else {
@@ -103,7 +104,7 @@ void CriminalRush::Update() {
     if (!isEventActive) return;
     const NPCManager* manager = NPCManager::Instance();
     countKilledNPCs =
-        (manager ? manager->killedNPCCount : countKilledFromNPCManager) - countKilledFromNPCManager;
+        (manager ? manager->EnemyRemovals() : countKilledFromNPCManager) - countKilledFromNPCManager;
     if (const GameTask* task = instanceOfTask.get()) {
         if (engine::ui::Text* t = timeLeftText.Get())
             t->text = engine::text::FormatFixed(task->timeToComplete - task->currentTaskTime, 0);

@@ -313,7 +313,23 @@ void NPC::AggroOtherNPCsFromNpcArea() {
 
 void NPC::Update() {
     NPCBase::Update();
-    if (Boss && isAlive && npcState == NPCState::Chasing) timeUntilNextSpecialAttack += engine().time().delta;
+    if (!isAlive) return;
+    if (Boss && npcState == NPCState::Chasing) timeUntilNextSpecialAttack += engine().time().delta;
+    FaceTargetWhenClose();
+}
+
+// The agent turns only while it walks, and slowly: an enemy that closed in sideways (pushed aside by its
+// neighbours, or already within its stopping distance when the chase began) would stand beside the
+// player with him outside its front trigger and never strike. Close to the target it faces it.
+void NPC::FaceTargetWhenClose() {
+    if (npcType != NPCType::Humanoid || npcState != NPCState::Chasing) return;
+    engine::GameObject* target = chasedObject.Get();
+    const engine::NavAgent* a = agent.Get();
+    if (!target || !a) return;
+    engine::Vector3 offset = target->transform().position() - transform().position();
+    offset.y = 0.0f;
+    const float reach = a->stoppingDistance + kFaceTargetMargin;
+    if (offset.SqrMagnitude() <= reach * reach) FaceTarget(target);
 }
 
 void NPC::ChaseEnemy() {

@@ -45,6 +45,9 @@ class NPC : public NPCBase {
     static constexpr float kChaseInterval = 0.33f;
     static constexpr float kRangedRecheckDelay = 0.35f;
     static constexpr float kDespawnDelay = 2.0f;
+    // A chasing humanoid this close to its target (beyond the agent's stopping distance, on the ground
+    // plane) turns to face it.
+    static constexpr float kFaceTargetMargin = 1.0f;
     static constexpr const char* kChaseTimer = "ChaseEnemy";
     static constexpr const char* kTotalKillsKey = "stat_totalKills";
     static constexpr const char* kRatingPromptPrefix = "_ratingPromptShown_";
@@ -110,6 +113,7 @@ class NPC : public NPCBase {
     void DropBossLoot(int32_t cash);
     std::string BulletTemplate() const;
     std::string RecheckId() const;
+    void FaceTargetWhenClose();
     bool initialised_ = false;
     float speedParameter_ = 0.0f;
 };

@@ -15,6 +15,7 @@
 #include "engine/text/random.h"
 #include "game/characters/criminal_rush.h"
 #include "game/characters/npc_area.h"
+#include "game/characters/npc_base.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/fx/fx_manager.h"
 #include "game/persistence/csv_reader.h"
@@ -34,6 +35,7 @@ void NPCManager::VisitFields(engine::FieldVisitor& v) {
     v("npcTemplateTentacle", npcTemplateTentacle);
     v("npcTemplatePlant", npcTemplatePlant);
     v("killedNPCCount", killedNPCCount);
+    v("removedAllyCount", removedAllyCount);
     v("allyNpcIdPairs", allyNpcIdPairs);
     v("csvFileName", csvFileName);
     v("npcLevels", npcLevels);
@@ -137,6 +139,9 @@ engine::GameObject* NPCManager::TakeSpawnedCopy(engine::Component* npc) {
 void NPCManager::DespawnNPC(engine::Component* npcToDespawn, float delay) {
     ++killedNPCCount;
     if (!npcToDespawn) return;
+    if (const auto* character = dynamic_cast<const NPCBase*>(npcToDespawn);
+        character && character->npcTeam == NpcTeam::Blue)
+        ++removedAllyCount;
     engine::Ref<engine::Component> npcRef(npcToDespawn);
     engine::Ref<NPCManager> self(this);
     engine().tweens().DelayedCall(delay, [npcRef, self] {

@@ -45,6 +45,8 @@ class NPCManager : public engine::Component, public engine::SceneSingleton<NPCMa
     std::string npcTemplate, npcTemplateSkeletons, npcTemplateWolf, npcTemplateGhost, npcTemplateTentacle,
         npcTemplatePlant;
     int32_t killedNPCCount = 0;
+    // Of killedNPCCount, the removals of the player's allies (team Blue).
+    int32_t removedAllyCount = 0;
     std::vector<AllyNpcIdPair> allyNpcIdPairs;
     std::string csvFileName = "NPCLevelData";
     std::vector<NPCLevel> npcLevels;
@@ -74,6 +76,8 @@ class NPCManager : public engine::Component, public engine::SceneSingleton<NPCMa
     // Counts the removal now; after `delay` s of real time removes the character (with its canvas and
     // its spawned copy) unless it is already gone.
     void DespawnNPC(engine::Component* npcToDespawn, float delay);
+    // The removals of enemies (everything but team Blue) so far: what the enemy rush counts.
+    int32_t EnemyRemovals() const { return killedNPCCount - removedAllyCount; }
     // Remembers the spawned copy of a character created elsewhere (allies), so DespawnNPC removes it.
     void RememberSpawnedCopy(engine::Component* npc, engine::GameObject* copyRoot);
 

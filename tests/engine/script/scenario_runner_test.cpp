@@ -43,6 +43,10 @@ class ScenarioProbe : public Component {
     float interval = 0.5f;
     int32_t clicks = 0;
     int32_t keyPresses = 0;
+    // References for paths that read on through them.
+    Ref<GameObject> target;
+    std::vector<Ref<ui::Button>> buttons;
+    Ref<ui::Button> noButton;
 
     void VisitFields(FieldVisitor& v) override {
         v("value", value);
@@ -54,6 +58,9 @@ class ScenarioProbe : public Component {
         v("interval", interval);
         v("clicks", clicks);
         v("keyPresses", keyPresses);
+        v("target", target);
+        v("buttons", buttons);
+        v("noButton", noButton);
     }
     void Update() override {
         elapsed_ += engine().time().delta;
@@ -175,6 +182,9 @@ class ProbeHost : public ScenarioHost {
         coverRect->anchoredPosition = {0, -600};
         coverRect->sizeDelta = {400, 200};
         cover->AddComponent<ui::Image>();
+        probe->target = menu;
+        probe->buttons = {Ref<ui::Button>(play->GetComponent<ui::Button>()),
+                          Ref<ui::Button>(scene.Find("Canvas/Menu/Locked")->GetComponent<ui::Button>())};
     }
 
     Prefs* prefs_;
@@ -315,6 +325,65 @@ TEST_F(ScenarioRunnerTest, LogChecksLookSinceTheLastMark) {
         << host->output;
     EXPECT_TRUE(Printed("t.scenario:8: expected a log line containing \"probe reached 3\""));
     EXPECT_TRUE(Printed("FAILED, 2 of 5 checks failed")) << host->output;
+}
+
+TEST_F(ScenarioRunnerTest, LogCountsCountTheMatchingLinesSinceTheMark) {
+    const int code = host->Run(
+        "expect-log-count \"probe reached\" == 0\n"
+        "wait 2\n"
+        "expect-log-count \"probe reached\" == 1\n"
+        "expect-log-count \"probe reached 3\" >= 1\n"
+        "mark-log\n"
+        "wait 1\n"
+        "expect-log-count \"probe reached\" == 0\n"
+        "expect-log-count \"probe reached\" > 0\n");
+    EXPECT_EQ(code, 1) << host->output;
+    EXPECT_TRUE(
+        Printed("t.scenario:8: expected the count of log lines containing \"probe reached\" since the "
+                "last mark > 0, actual 0"))
+        << host->output;
+    EXPECT_TRUE(Printed("FAILED, 1 of 5 checks failed")) << host->output;
+    EXPECT_EQ(host->Run("expect-log-count probe many\n"), 2);
+    EXPECT_TRUE(Printed("t.scenario:1:")) << host->output;
+}
+
+TEST_F(ScenarioRunnerTest, PathsReadAndWriteOnThroughReferences) {
+    const int code = host->Run(
+        "expect Probe/ScenarioProbe.target.GameObject.name == Menu\n"
+        "expect Probe/ScenarioProbe.target.CanvasGroup.alpha == 1\n"
+        "expect Probe/ScenarioProbe.buttons.count == 2\n"
+        "expect Probe/ScenarioProbe.buttons[0].GameObject.name == Play\n"
+        "expect Probe/ScenarioProbe.buttons[1].interactable == false\n"
+        "expect ScenarioProbe.buttons[0].interactable == true\n"  // from a singleton too
+        "expect Probe/ScenarioProbe.buttons[1].Transform.localScale == (1, 1, 1)\n"
+        "set Probe/ScenarioProbe.buttons[0].interactable false\n"
+        "expect Canvas/Menu/Play/Button.interactable == false\n"
+        "set ScenarioProbe.target.CanvasGroup.alpha 0.25\n"
+        "expect Canvas/Menu/CanvasGroup.alpha == 0.25\n"
+        "set Probe/ScenarioProbe.target.GameObject.active false\n"
+        "expect Canvas/Menu/GameObject.activeSelf == false\n");
+    EXPECT_EQ(code, 0) << host->output;
+
+    // What names nothing stops the script and says where it ended.
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"get Probe/ScenarioProbe.noButton.interactable", "noButton refers to nothing"},
+        {"get Probe/ScenarioProbe.buttons[2].interactable",
+         "ScenarioProbe has no field \"buttons[2].interactable\""},
+        {"get Probe/ScenarioProbe.buttons[0].noSuchField", "Button has no field \"noSuchField\""},
+        {"get Probe/ScenarioProbe.target.Spinner.degreesPerSecond", "has no Spinner component"},
+        {"set Probe/ScenarioProbe.buttons[0].targetGraphic Canvas/Menu/Play",
+         "a reference reached through another reference cannot be set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        host->output.clear();
+        EXPECT_EQ(host->Run(std::string(c.line) + "\n"), 2);
+        EXPECT_TRUE(Printed(c.message)) << host->output;
+    }
 }
 
 TEST_F(ScenarioRunnerTest, CountsSeeOnlyLiveComponents) {

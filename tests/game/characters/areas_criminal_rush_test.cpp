@@ -6,6 +6,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/characters/criminal_rush.h"
+#include "game/characters/enemy_npc.h"
 #include "game/poi/task_manager.h"
 #include "tests/game/characters/areas_fixture.h"
 
@@ -137,6 +138,38 @@ TEST_F(RushTest, TheTasksCallBackEndsItOnceAndASecondStartIsIgnored) {
     engine_->RunFor(0.2);
     EXPECT_EQ(popups, std::vector<std::string>{"Enemy Rush failed!|0/12 enemies slain!"});
     EXPECT_EQ(ended, 1);
+}
+
+TEST_F(RushTest, OnlyEnemiesCountAnAllyThatFallsIsNoKill) {
+    rush->npcsToKillForTaskCompletion = 2;
+    auto character = [this](const char* name, NpcTeam team) {
+        auto* npc = scene().CreateObject(name)->AddComponent<NPC>();
+        npc->npcTeam = team;
+        return npc;
+    };
+    NPC* ally = character("Ally", NpcTeam::Blue);
+    NPC* firstEnemy = character("Enemy1", NpcTeam::Red);
+    NPC* secondEnemy = character("Enemy2", NpcTeam::Red);
+    NPC* earlierEnemy = character("Enemy0", NpcTeam::Red);
+    NPC* earlierAlly = character("Ally0", NpcTeam::Blue);
+    engine_->RunFrames(1);
+    // Removals before the start are not the rush's, whichever side they were on.
+    manager->DespawnNPC(earlierEnemy, 0);
+    manager->DespawnNPC(earlierAlly, 0);
+    rush->StartEvent();
+
+    manager->DespawnNPC(ally, 0);
+    manager->DespawnNPC(firstEnemy, 0);
+    engine_->RunFrames(1);
+    EXPECT_EQ(manager->killedNPCCount, 4) << "the manager still counts every removal";
+    EXPECT_EQ(rush->countKilledNPCs, 1);
+    EXPECT_EQ(counter->text, "1/ 2");
+    EXPECT_TRUE(rush->isEventActive) << "the ally's fall did not bring the target closer";
+    manager->DespawnNPC(secondEnemy, 0);
+    engine_->RunFrames(1);
+    EXPECT_FALSE(rush->isEventActive);
+    engine_->RunFor(0.15);
+    EXPECT_EQ(popups, std::vector<std::string>{"Enemy Rush completed!|All enemies slain!"});
 }
 
 TEST_F(RushTest, ATargetOfZeroCompletesAtOnceWithAFiniteFill) {

@@ -103,6 +103,50 @@ TEST_F(NpcChaseTest, LostTargetSendsTheEnemyBackToASpawnPoint) {
     EXPECT_FALSE(enemy->isMoving);
 }
 
+TEST_F(NpcChaseTest, AChaserStandingBesideThePlayerTurnsToHimAndStrikes) {
+    // Already within its stopping distance, so its agent never walks (and never turns it); the player
+    // stands at its left, outside its front trigger.
+    NPC* enemy = MakeEnemy({2.5f, 0, 0});
+    enemy->npcMeshes[0].chasePlayerAgentStoppingDistance = 3.0f;
+    ASSERT_TRUE(enemy->Init(Record(1)));
+    Frames(2);
+    engine_->RunFor(1.0);
+    EXPECT_NEAR(enemy->transform().forward().z, 1.0f, 1e-3f) << "an idle enemy keeps its heading";
+    EXPECT_TRUE(damage_.empty());
+
+    enemy->chasedObject = player_;
+    enemy->StartChasing();
+    Frames(2);
+    EXPECT_NEAR(enemy->transform().forward().x, -1.0f, 1e-3f) << "it faces the player it chases";
+    engine_->RunFor(2.0);
+    ASSERT_FALSE(damage_.empty()) << "with the player in front its swing lands";
+    EXPECT_FLOAT_EQ(damage_[0].amount, -enemy->damageToDeal);
+}
+
+TEST_F(NpcChaseTest, ABossStillAttackingAfterItsSpecialAttackResumesTheChase) {
+    // The player left the boss's front trigger (he shoots from afar) but stays in its area.
+    NPC* boss = MakeEnemy({10, 0, 0}, {"npcLevel"});
+    SpawnDataNPC data = Record(4, true);
+    data.abilities = {static_cast<Abilities>(1)};  // Bomb
+    ASSERT_TRUE(boss->Init(data));
+    boss->npcArea = area_;
+    area_->activeNpcs.emplace_back(boss);
+    int zones = 0;
+    NPC::Hooks().performAbility = [&zones](NPC&, Abilities, engine::Vector3) { ++zones; };
+    area_->blue->isPlayerInTrigger = true;
+    boss->infrontOfNpcTrigger->eachX = 100.0f;  // no front-trigger attack restarts it
+    Frames(2);
+    boss->Attack(player_);
+    EXPECT_EQ(zones, 1);
+    EXPECT_EQ(boss->npcState, NPCState::IsAttacking);
+    engine_->RunFor(1.3);
+    EXPECT_EQ(boss->npcState, NPCState::IsAttacking) << "not before its 1.5 s";
+    engine_->RunFor(0.3);
+    EXPECT_EQ(boss->npcState, NPCState::Chasing);
+    EXPECT_EQ(boss->chasedObject.Get(), player_);
+    NPC::Hooks().performAbility = nullptr;
+}
+
 TEST_F(NpcChaseTest, DeathRemovesTheEnemyFromItsArea) {
     NPC* enemy = enemies_[1];
     enemy->OnGetHitByEnemy(1000.0f, player_);
