@@ -287,6 +287,8 @@ void BM_CombatFrame(benchmark::State& state) {
     state.counters["alive"] = static_cast<double>(living);
     state.counters["inBusyTriggers"] = static_cast<double>(inTriggers);
     state.counters["heroDead"] = world.health->isDead ? 1.0 : 0.0;
+    // Trigger overlaps alive at the end: each gets a stay event per fixed step, in both directions.
+    state.counters["overlaps"] = static_cast<double>(engine::PhysicsWorld::Of(*world.engine).overlapCount());
 }
 // Fixed frame counts: the world is built once per case (the 240 enemies take a few seconds to close in).
 BENCHMARK(BM_CombatFrame)->Arg(15)->Iterations(1200)->Unit(benchmark::kMillisecond);

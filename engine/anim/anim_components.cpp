@@ -4,6 +4,7 @@
 #include "engine/anim/animation_library.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/builtin_clips.h"
+#include "engine/anim/creature_clips.h"
 #include "engine/anim/rig.h"
 #include "engine/core/component_registry.h"
 
@@ -16,6 +17,8 @@ void RegisterAnimComponents() {
     AnimationLibrary& library = AnimationLibrary::Global();
     for (const auto& clip : clips::All()) library.AddClip(clip);
     library.AddController("Humanoid", clips::HumanoidController());
+    clips::AddCreatureAnimations(library);
+    library.AddMask("UpperBody", clips::UpperBody());
 }
 
 }  // namespace engine

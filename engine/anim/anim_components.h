@@ -4,7 +4,8 @@
 namespace engine {
 
 // Registers Animator and RigPart with the component registry, and adds the built-in clips (Idle, Walk,
-// Run, SwordSwing, Shoot, Hit, Death) and the controller "Humanoid" to the animation library.
+// Run, SwordSwing, Shoot, Hit, Death), the controller "Humanoid" and the creature clips and controllers
+// (creature_clips.h: "Quadruped", "Floating", "Segmented", "Stalk") to the animation library.
 void RegisterAnimComponents();
 
 }  // namespace engine

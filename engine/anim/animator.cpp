@@ -124,6 +124,14 @@ void Animator::SetController(ControllerPtr controller) {
             spdlog::warn("Animator on '{}': layer '{}' has no default state '{}'", gameObject().name(),
                          def.name, def.defaultState);
     }
+    for (const AnimatorLayerMask& binding : layerMasks) {
+        const int index = GetLayerIndex(binding.layer);
+        if (index < 0)
+            spdlog::warn("Animator on '{}': no layer '{}' for the mask '{}'", gameObject().name(),
+                         binding.layer, binding.mask);
+        else
+            SetLayerMaskByName(index, binding.mask);
+    }
 }
 
 bool Animator::HasParameter(std::string_view name) const {
@@ -246,6 +254,20 @@ void Animator::SetLayerMask(int layer, AnimationMask mask) {
         l->mask = std::move(mask);
         l->maskDirty = true;
     }
+}
+
+bool Animator::SetLayerMaskByName(int layer, std::string_view mask) {
+    AnimationMask resolved;
+    if (!LayerAt(layer)) {
+        spdlog::warn("Animator on '{}': no layer {} for the mask '{}'", gameObject().name(), layer, mask);
+        return false;
+    }
+    if (!AnimationLibrary::Global().ResolveMask(mask, resolved)) {
+        spdlog::warn("Animator on '{}': '{}' names no mask or part", gameObject().name(), mask);
+        return false;
+    }
+    SetLayerMask(layer, std::move(resolved));
+    return true;
 }
 
 const AnimationMask* Animator::GetLayerMask(int layer) const {

@@ -33,6 +33,17 @@ enum class AnimatorUpdateMode : int32_t {
 
 class Animator;
 
+// Scene data giving a layer of the controller a body mask: the layer by name, the mask as
+// AnimationLibrary::ResolveMask reads it ("UpperBody", or parts such as "Body, Head"; "" for every part).
+struct AnimatorLayerMask {
+    std::string layer;
+    std::string mask;
+    void Fields(FieldVisitor& v) {
+        v("layer", layer);
+        v("mask", mask);
+    }
+};
+
 // One state of a layer at run time: its playhead, weight, speed and the callbacks of the current play.
 //
 // Playhead rules:
@@ -111,11 +122,14 @@ class Animator : public Component {
     std::string controllerName;  // a controller of the animation library, taken at Awake when set
     float speed = 1;             // multiplies all playback and fades; negative plays states backwards
     AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+    // Masks put on the controller's layers whenever a controller is set (after the controller's own).
+    std::vector<AnimatorLayerMask> layerMasks;
 
     void VisitFields(FieldVisitor& v) override {
         v("controller", controllerName);
         v("speed", speed);
         v("updateMode", updateMode);
+        v("layerMasks", layerMasks);
     }
 
     // Awake: takes the named controller from the animation library (when one is named and none was set).
@@ -161,6 +175,9 @@ class Animator : public Component {
     // Moves the weight linearly to `target` over `duration` seconds of animator time.
     void FadeLayerWeight(int layer, float target, float duration);
     void SetLayerMask(int layer, AnimationMask mask);
+    // The mask named as AnimationLibrary::ResolveMask reads it, from the global library. False (and the
+    // layer's mask unchanged, with a warning) for an unknown layer or text naming no part.
+    bool SetLayerMaskByName(int layer, std::string_view mask);
     const AnimationMask* GetLayerMask(int layer) const;
     void SetLayerBlending(int layer, LayerBlending blending);
 

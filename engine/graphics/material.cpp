@@ -1,4 +1,4 @@
-// Shader look names.
+// Shader look names and the main texture.
 #include "engine/graphics/material.h"
 
 #include <algorithm>
@@ -28,6 +28,30 @@ std::string_view ShaderLookName(ShaderLook look) {
 
 float Material::EffectiveGray() const {
     return look() == ShaderLook::Grayscale ? 1.0f : std::clamp(grayAmount, 0.0f, 1.0f);
+}
+
+void Material::SetMainTexture(TexturePtr texture) {
+    mainTexture = texture ? texture->name : std::string();
+    mainTextureData = std::move(texture);
+}
+
+bool Material::SetMainTexture(std::string_view name) {
+    TexturePtr found = TextureLibrary::Global().Find(name);
+    if (!found) return false;
+    mainTexture = std::string(name);
+    mainTextureData = std::move(found);
+    return true;
+}
+
+void Material::RemoveMainTexture() {
+    mainTexture.clear();
+    mainTextureData.reset();
+}
+
+TexturePtr Material::MainTexture() const {
+    if (mainTexture.empty()) return nullptr;
+    if (mainTextureData && mainTextureData->name == mainTexture) return mainTextureData;
+    return TextureLibrary::Global().Find(mainTexture);
 }
 
 }  // namespace engine

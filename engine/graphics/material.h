@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/fields.h"
+#include "engine/graphics/texture.h"
 #include "engine/math/vector.h"
 
 namespace engine {
@@ -28,6 +29,11 @@ struct Material {
     Color outlineColor = Color::Black();
     std::string shader = "Toon";
     bool transparent = false;  // drawn after the opaque pass, back to front, blended by alpha
+    // The main texture by name (see TextureLibrary::Find), multiplied with the colour; "" for none.
+    std::string mainTexture;
+    Vector2 mainTextureScale{1, 1};  // repeats across the mesh's texture coordinates
+    // A texture given by code; used while its name is the mainTexture name.
+    TexturePtr mainTextureData;
 
     void Fields(FieldVisitor& v) {
         v("color", color);
@@ -37,6 +43,8 @@ struct Material {
         v("outlineColor", outlineColor);
         v("shader", shader);
         v("transparent", transparent);
+        v("mainTexture", mainTexture);
+        v("mainTextureScale", mainTextureScale);
     }
 
     ShaderLook look() const { return ParseShaderLook(shader); }
@@ -45,6 +53,15 @@ struct Material {
     }
     // The grey factor the shader applies: the Grayscale look forces full grey.
     float EffectiveGray() const;
+
+    // Puts a texture from code (its name becomes mainTexture); null removes the main texture.
+    void SetMainTexture(TexturePtr texture);
+    // Puts the library's texture of that name; false (and nothing changed) when there is none.
+    bool SetMainTexture(std::string_view name);
+    void RemoveMainTexture();
+    // The texture drawn: the one from code while its name matches, else the library's of that name;
+    // null without one.
+    TexturePtr MainTexture() const;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/graphics/mesh.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -31,9 +32,17 @@ void MeshBuilder::Triangle(Vector3 a, Vector3 b, Vector3 c, Color ca, Color cb, 
     if (cross.SqrMagnitude() < 1e-14f) return;
     const Vector3 n = cross / cross.Magnitude();
     const auto base = static_cast<uint32_t>(mesh_.vertices.size());
-    mesh_.vertices.push_back({a, n, ca});
-    mesh_.vertices.push_back({b, n, cb});
-    mesh_.vertices.push_back({c, n, cc});
+    // Projected along the main axis of the normal, turned per face so that a face seen from outside shows
+    // u to the right and v up (the top and bottom faces with v along +Z and -Z).
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    const auto uv = [&](Vector3 p) -> Vector2 {
+        if (ax >= ay && ax >= az) return {n.x > 0 ? p.z : -p.z, p.y};
+        if (ay >= az) return {p.x, n.y > 0 ? p.z : -p.z};
+        return {n.z > 0 ? -p.x : p.x, p.y};
+    };
+    mesh_.vertices.push_back({a, n, ca, uv(a)});
+    mesh_.vertices.push_back({b, n, cb, uv(b)});
+    mesh_.vertices.push_back({c, n, cc, uv(c)});
     mesh_.indices.insert(mesh_.indices.end(), {base, base + 1, base + 2});
 }
 

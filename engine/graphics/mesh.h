@@ -1,4 +1,5 @@
-// Triangle meshes as the renderer draws them: flat-shaded vertices with per-vertex colour and alpha.
+// Triangle meshes as the renderer draws them: flat-shaded vertices with per-vertex colour, alpha and
+// texture coordinates.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ struct MeshVertex {
     Vector3 position;
     Vector3 normal;
     Color color;  // multiplied with the material colour; alpha below 1 needs a transparent material
+    Vector2 uv;   // texture coordinate of the material's main texture (repeats outside 0..1)
 };
 
 struct Bounds {
@@ -33,7 +35,9 @@ struct Mesh {
     bool HasTranslucentVertices() const;
 };
 
-// Appends flat-shaded triangles: every triangle gets its own three vertices and its face normal.
+// Appends flat-shaded triangles: every triangle gets its own three vertices and its face normal, and
+// texture coordinates projected along the face's main axis (one repeat a metre): the coordinates of
+// the two other axes, so a box shows the texture once per metre on every face.
 class MeshBuilder {
   public:
     explicit MeshBuilder(Mesh& mesh) : mesh_(mesh) {}

@@ -1,6 +1,10 @@
 // Mesh renderer fields.
 #include "engine/graphics/mesh_renderer.h"
 
+#include <vector>
+
+#include "engine/core/game_object.h"
+
 namespace engine {
 
 void MeshRenderer::VisitFields(FieldVisitor& v) {
@@ -25,6 +29,19 @@ void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> mesh, uint64_t version) {
 
 bool MeshRenderer::IsTransparent() const {
     return material.transparent || material.FinalColor().a < 0.999f;
+}
+
+int SetMainTextureInChildren(GameObject& root, std::string_view textureName) {
+    if (textureName.empty()) return 0;
+    const TexturePtr texture = TextureLibrary::Global().Find(textureName);
+    if (!texture) return 0;
+    std::vector<MeshRenderer*> renderers;
+    root.GetComponentsInChildren(renderers, true);
+    for (MeshRenderer* r : renderers) {
+        r->material.mainTexture = std::string(textureName);
+        r->material.mainTextureData = texture;
+    }
+    return static_cast<int>(renderers.size());
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "engine/core/component.h"
 #include "engine/graphics/material.h"
@@ -31,5 +32,10 @@ class MeshRenderer : public Component {
     std::shared_ptr<const Mesh> customMesh_;
     uint64_t customVersion_ = 0;
 };
+
+// Puts the library's texture `textureName` as the main texture of every MeshRenderer on `root` and its
+// children (inactive ones too). The number of renderers changed; 0 (and nothing changed) when the
+// texture is unknown or the name is empty.
+int SetMainTextureInChildren(GameObject& root, std::string_view textureName);
 
 }  // namespace engine

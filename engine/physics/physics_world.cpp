@@ -1,7 +1,6 @@
 // The Bullet world behind colliders and rigidbodies: registration, pose sync, the step, triggers, queries.
 #include "engine/physics/physics_world.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/convex_overlap.h"
 #include "engine/physics/physics_detail.h"
 #include "engine/physics/rigidbody.h"
 
@@ -20,6 +20,7 @@ using physics_detail::BodyEntry;
 using physics_detail::ColliderEntry;
 using physics_detail::FromBt;
 using physics_detail::Pose;
+using physics_detail::ShapesOverlap;
 using physics_detail::ToBt;
 
 namespace {
@@ -72,44 +73,6 @@ BodyEntry* BodyOf(const btCollisionObject* object) {
 ColliderEntry* ColliderOfWrapper(const btCollisionObjectWrapper* wrap) {
     if (void* p = wrap->getCollisionShape()->getUserPointer()) return static_cast<ColliderEntry*>(p);
     return ColliderOf(wrap->getCollisionObject());
-}
-
-// Whether two convex shapes overlap by more than kOverlapSlop. GJK on the shapes' cores, then their
-// margins; no penetration depth is needed, which keeps EPA out of the per-step trigger tests. The slop
-// keeps shapes that merely touch (GJK is accurate to about 0.1 mm) from flickering in and out.
-constexpr float kOverlapSlop = 1e-3f;
-
-bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
-                   const btTransform& tb) {
-    btGjkEpaSolver2::sResults r;
-    const btVector3 guess = tb.getOrigin() - ta.getOrigin();
-    if (btGjkEpaSolver2::Distance(a, ta, b, tb, guess, r))
-        return r.distance < a->getMargin() + b->getMargin() - kOverlapSlop;
-    if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
-    return btGjkEpaSolver2::Penetration(a, ta, b, tb, guess, r);
-}
-
-// Whether the other shape's origin lies inside the core (the box without its margin) of a box. The origin of
-// a box, sphere or capsule is part of its own core, so the cores then intersect: GJK would report them
-// penetrating, which ConvexOverlap counts as an overlap. A cheap answer for bodies well inside trigger boxes.
-bool OriginInsideBoxCore(const btCollisionShape* box, const btTransform& boxAt, const btTransform& otherAt) {
-    if (box->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    const btVector3 core = static_cast<const btBoxShape*>(box)->getHalfExtentsWithoutMargin();
-    const btVector3 p = boxAt.invXform(otherAt.getOrigin());
-    return std::fabs(p.x()) <= core.x() && std::fabs(p.y()) <= core.y() && std::fabs(p.z()) <= core.z();
-}
-
-bool OriginIsInCore(const btCollisionShape* shape) {
-    const int type = shape->getShapeType();
-    return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
-}
-
-// ConvexOverlap with the box shortcut first, in both directions.
-bool ShapesOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
-                   const btTransform& tb) {
-    if (OriginIsInCore(b) && OriginInsideBoxCore(a, ta, tb)) return true;
-    if (OriginIsInCore(a) && OriginInsideBoxCore(b, tb, ta)) return true;
-    return ConvexOverlap(a, ta, b, tb);
 }
 
 bool AabbsOverlap(const btVector3& minA, const btVector3& maxA, const btVector3& minB,
@@ -571,6 +534,10 @@ struct PhysicsWorld::Impl {
     };
 
     using FoundPair = std::pair<PairKey, std::pair<Collider*, Collider*>>;
+    struct SortEntry {
+        uint64_t key;
+        uint32_t index;
+    };
 
     void FindOverlaps(std::vector<FoundPair>& out) {
         std::vector<std::pair<ColliderEntry*, ColliderEntry*>>& found = foundBuffer;
@@ -618,6 +585,32 @@ struct PhysicsWorld::Impl {
         }
         out.clear();
         out.reserve(found.size());
+        // Sorted by key through small entries: both serials packed into one number while they fit.
+        std::vector<SortEntry>& order = sortBuffer;
+        order.clear();
+        bool packed = true;
+        for (size_t i = 0; i < found.size(); ++i) {
+            uint64_t lo = found[i].first->collider->serial();
+            uint64_t hi = found[i].second->collider->serial();
+            if (hi < lo) std::swap(lo, hi);
+            if (hi > 0xFFFFFFFFu) {
+                packed = false;
+                break;
+            }
+            order.push_back({(lo << 32) | hi, static_cast<uint32_t>(i)});
+        }
+        if (packed) {
+            std::sort(order.begin(), order.end(),
+                      [](const SortEntry& p, const SortEntry& q) { return p.key < q.key; });
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i > 0 && order[i].key == order[i - 1].key) continue;
+                Collider* a = found[order[i].index].first->collider;
+                Collider* b = found[order[i].index].second->collider;
+                if (b->serial() < a->serial()) std::swap(a, b);
+                out.push_back({KeyOf(*a, *b), {a, b}});
+            }
+            return;
+        }
         for (auto& [x, y] : found) {
             Collider* a = x->collider;
             Collider* b = y->collider;
@@ -665,30 +658,49 @@ struct PhysicsWorld::Impl {
 
     static bool StillThere(const Collider* c) { return c && c->inWorld() && !c->IsDestroying(); }
 
+    // A component as Send saw it: alive while its slot keeps the generation (a Ref without the look-ups).
+    struct Receiver {
+        Component* component;
+        uint32_t slot;
+        uint32_t generation;
+    };
+
     void Send(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
         Collider* self = selfRef.Get();
-        if (!StillThere(self) || !StillThere(otherRef.Get())) return;
+        Collider* other = otherRef.Get();
+        if (!StillThere(self) || !StillThere(other)) return;
+        const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
         // The shared list is taken for the call; a call made from inside a callback starts its own.
-        std::vector<Ref<Component>> receivers = std::move(receiverBuffer);
+        std::vector<Receiver> receivers = std::move(receiverBuffer);
         receivers.clear();
+        const auto add = [&](const GameObject& object) {
+            for (const auto& c : object.components()) {
+                const uint32_t slot = c->Slot();
+                receivers.push_back({c.get(), slot, slots.generations[slot]});
+            }
+        };
         GameObject& own = self->gameObject();
-        for (const auto& c : own.components()) receivers.emplace_back(c.get());
-        if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->gameObject() != &own)
-            for (const auto& c : rb->gameObject().components()) receivers.emplace_back(c.get());
-        for (const Ref<Component>& r : receivers) {
-            Component* receiver = r.Get();
-            Collider* other = otherRef.Get();
-            if (!receiver || receiver->IsDestroying() || !StillThere(selfRef.Get()) || !StillThere(other))
-                continue;
+        add(own);
+        if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->gameObject() != &own) add(rb->gameObject());
+        // Only a callback can destroy or disable anything: the two colliders are checked again after one.
+        bool checked = true;
+        for (const Receiver& r : receivers) {
+            if (slots.generations[r.slot] != r.generation || r.component->IsDestroying()) continue;
+            if (!checked) {
+                self = selfRef.Get();
+                other = otherRef.Get();
+                if (!StillThere(self) || !StillThere(other)) break;
+            }
+            checked = false;
             switch (kind) {
                 case EventKind::Enter:
-                    receiver->OnTriggerEnter(*other);
+                    r.component->OnTriggerEnter(*other);
                     break;
                 case EventKind::Stay:
-                    receiver->OnTriggerStay(*other);
+                    r.component->OnTriggerStay(*other);
                     break;
                 case EventKind::Exit:
-                    receiver->OnTriggerExit(*other);
+                    r.component->OnTriggerExit(*other);
                     break;
             }
         }
@@ -921,9 +933,10 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<ColliderEntry*, ColliderEntry*>> foundBuffer;
     std::vector<const btCollisionObject*> candidateBuffer;
     std::vector<FoundPair> nowBuffer;
+    std::vector<SortEntry> sortBuffer;
     std::vector<std::pair<PairKey, Overlap>> nextBuffer;
     std::vector<Event> enterBuffer, stayBuffer, eventBuffer;
-    std::vector<Ref<Component>> receiverBuffer;
+    std::vector<Receiver> receiverBuffer;
 
     bool HasOverlap(const PairKey& key) const {
         const auto it = std::lower_bound(overlaps.begin(), overlaps.end(), key,

@@ -22,6 +22,7 @@
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/particle_system.h"
 #include "engine/graphics/projector.h"
+#include "engine/graphics/texture.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/shaders.h"
 #include "engine/ui/draw_list.h"
@@ -43,7 +44,7 @@ struct GpuMesh {
         }
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        static_assert(sizeof(MeshVertex) == 10 * sizeof(float));
+        static_assert(sizeof(MeshVertex) == 12 * sizeof(float));
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
                      mesh.vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
@@ -59,6 +60,9 @@ struct GpuMesh {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
         glBindVertexArray(0);
         indexCount = static_cast<GLsizei>(mesh.indices.size());
         bounds = mesh.ComputeBounds();
@@ -108,6 +112,21 @@ GLuint MakeAlphaTexture(int width, int height, const uint8_t* pixels, bool smoot
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return tex;
+}
+
+// An RGBA texture that repeats, smoothed and mipmapped.
+GLuint MakeColorTexture(int width, int height, const uint8_t* pixels) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     return tex;
 }
 
@@ -259,6 +278,13 @@ struct Renderer::Impl {
     std::vector<float> particleVertices;
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
     GLuint whiteTex = 0, atlasTex = 0;
+    GLuint whiteRgbaTex = 0;  // the main texture of materials without one
+    // Uploaded main textures; an entry whose texture is gone is uploaded again if its address comes back.
+    struct GpuTexture {
+        GLuint tex = 0;
+        std::weak_ptr<const Texture> source;
+    };
+    std::unordered_map<const Texture*, GpuTexture> mainTextures;
     uint64_t atlasVersion = 0;
     const uint8_t* atlasPixels = nullptr;
 
@@ -266,7 +292,8 @@ struct Renderer::Impl {
         for (auto& [key, gpu] : shapes) gpu.Release();
         for (auto& [key, entry] : custom) entry.gpu.Release();
         for (auto& [key, tex] : ringTextures) glDeleteTextures(1, &tex);
-        const GLuint textures[] = {shadowTex, blobTex, whiteTex, atlasTex};
+        for (auto& [key, gpu] : mainTextures) glDeleteTextures(1, &gpu.tex);
+        const GLuint textures[] = {shadowTex, blobTex, whiteTex, atlasTex, whiteRgbaTex};
         for (GLuint t : textures)
             if (t) glDeleteTextures(1, &t);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
@@ -405,10 +432,19 @@ struct Renderer::Impl {
         glUniform1i(mesh.Uniform("uShadowMap"), 0);
         const float texel = 1.0f / static_cast<float>(std::max(allocatedShadowSize, 1));
         glUniform2f(mesh.Uniform("uShadowTexel"), texel, texel);
+        glUniform1i(mesh.Uniform("uMainTex"), 1);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glActiveTexture(GL_TEXTURE1);
+        GLuint boundMain = 0;
         for (const DrawItem& item : items) {
             const Material& m = *item.material;
+            const GLuint main = MainTextureOf(m);
+            if (main != boundMain) {
+                glBindTexture(GL_TEXTURE_2D, main);
+                boundMain = main;
+            }
+            glUniform2f(mesh.Uniform("uUvScale"), m.mainTextureScale.x, m.mainTextureScale.y);
             SetMatrix(mesh.Uniform("uModel"), item.model);
             SetMatrix(mesh.Uniform("uNormalMatrix"), item.model.Inverse().Transpose());
             SetColor(mesh.Uniform("uColor"), m.FinalColor());
@@ -420,6 +456,32 @@ struct Renderer::Impl {
             ++stats.drawCalls;
             stats.triangles += item.mesh->indexCount / 3;
         }
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    // The GL texture of a material's main texture, uploaded on first use; plain white without one.
+    GLuint MainTextureOf(const Material& m) {
+        const TexturePtr texture = m.MainTexture();
+        if (!texture || texture->empty() ||
+            texture->pixels.size() <
+                static_cast<size_t>(texture->width) * static_cast<size_t>(texture->height) * 4)
+            return whiteRgbaTex;
+        GpuTexture& gpu = mainTextures[texture.get()];
+        if (gpu.tex && gpu.source.expired()) {
+            glDeleteTextures(1, &gpu.tex);
+            gpu.tex = 0;
+        }
+        if (!gpu.tex) {
+            // GL's first row is at v = 0, the bottom; the texture stores its top row first.
+            const size_t row = static_cast<size_t>(texture->width) * 4;
+            std::vector<uint8_t> flipped(row * static_cast<size_t>(texture->height));
+            for (size_t y = 0; y < static_cast<size_t>(texture->height); ++y)
+                std::copy_n(texture->pixels.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                            flipped.end() - static_cast<std::ptrdiff_t>((y + 1) * row));
+            gpu.tex = MakeColorTexture(texture->width, texture->height, flipped.data());
+            gpu.source = texture;
+        }
+        return gpu.tex;
     }
 
     // Inverted hulls: the back faces of a slightly larger copy show around the silhouette.
@@ -638,6 +700,8 @@ bool Renderer::Init(std::string& error) {
 
     const uint8_t white = 255;
     d.whiteTex = MakeAlphaTexture(1, 1, &white, false);
+    const uint8_t whiteRgba[4] = {255, 255, 255, 255};
+    d.whiteRgbaTex = MakeColorTexture(1, 1, whiteRgba);
     const auto blob = MakeBlobTexture(64);
     d.blobTex = MakeAlphaTexture(64, 64, blob.data(), true);
     d.EnsureShadowMap();

@@ -7,19 +7,23 @@ const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uNormalMatrix;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform vec2 uUvScale;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vLightPos;
 out vec3 vWorld;
+out vec2 vUv;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = mat3(uNormalMatrix) * aNormal;
     vColor = aColor;
+    vUv = aUv * uUvScale;
     vLightPos = uLightViewProj * world;
     gl_Position = uViewProj * world;
 }
@@ -31,7 +35,9 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec4 vLightPos;
 in vec3 vWorld;
+in vec2 vUv;
 uniform vec4 uColor;
+uniform sampler2D uMainTex;
 uniform int uLook;
 uniform float uGray;
 uniform vec3 uLightDir;
@@ -61,7 +67,8 @@ float ShadowFactor(float ndl) {
 }
 
 void main() {
-    vec4 base = uColor * vColor;
+    // The main texture (plain white without one) multiplies the material and vertex colours.
+    vec4 base = uColor * vColor * texture(uMainTex, vUv);
     vec3 n = normalize(vNormal);
     float ndl = dot(n, -uLightDir);
     vec3 rgb;

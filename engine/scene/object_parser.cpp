@@ -261,18 +261,21 @@ void ObjectParser::ParseOverrides(const json& list, const std::string& jsonPath,
         }
         std::string targetPath;
         std::string type;
+        std::string replacement;  // "as": the component is built as this (derived) type instead
         std::optional<bool> enabled;
         const json* fields = nullptr;
         bool valid = true;
         for (const auto& [key, value] : entry.items()) {
             const std::string memberPath = PointerChild(path, key);
-            if ((key == "path" || key == "type") && !value.is_string()) {
+            if ((key == "path" || key == "type" || key == "as") && !value.is_string()) {
                 Error(memberPath, fmt::format("expected a string, got {}", JsonKindName(value)));
                 valid = false;
             } else if (key == "path") {
                 targetPath = value.get<std::string>();
             } else if (key == "type") {
                 type = value.get<std::string>();
+            } else if (key == "as") {
+                replacement = value.get<std::string>();
             } else if (key == "enabled") {
                 if (value.is_boolean()) {
                     enabled = value.get<bool>();
@@ -324,6 +327,7 @@ void ObjectParser::ParseOverrides(const json& list, const std::string& jsonPath,
                                     targetPath, type));
             continue;
         }
+        if (!replacement.empty()) it->type = replacement;
         if (enabled) it->enabled = *enabled;
         if (fields) it->layers.push_back({fields, &file_, PointerChild(path, "fields"), anchor});
     }

@@ -17,6 +17,7 @@
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/particle_system.h"
 #include "engine/graphics/projector.h"
+#include "engine/graphics/texture.h"
 #include "engine/platform/platform_input.h"
 #include "engine/platform/window.h"
 #include "engine/platform/window_loop.h"
@@ -597,6 +598,56 @@ TEST_F(RenderTest, WindowLoopForwardsMouseAndKeysAndStopsOnQuit) {
     const std::vector<std::string> expected = {"down 0 40,60", "move 0 45,70", "up 0 45,70", "key Left down",
                                                "key Left up"};
     EXPECT_EQ(sink.events, expected);
+}
+
+// A main texture is sampled at the mesh's coordinates and multiplied with the colour; removing it brings
+// the plain colour back. Points at texel centres of a 2 x 2 texture read its texels exactly.
+TEST_F(RenderTest, MainTextureIsSampledAndMultipliedWithTheColour) {
+    Engine e;
+    Camera* cam = AddCamera(e, {0, 0, -3}, {0, 0, 0});
+    MeshRenderer* quad = AddBox(e, {0, 0, 0}, {1, 1, 0.05f}, Color::White());
+    auto texture = std::make_shared<engine::Texture>();
+    texture->name = "quadrants";
+    texture->width = texture->height = 2;
+    texture->pixels = {255, 0, 0,   255, 0,   255, 0, 255,   // top row: red, green
+                       0,   0, 255, 255, 255, 255, 0, 255};  // bottom row: blue, yellow
+    quad->material.SetMainTexture(engine::TexturePtr(texture));
+    // The front face spans -0.5..0.5 in x and y, and its coordinates are those of the face's plane.
+    const float face = -0.025f;
+    const Vector3 points[] = {
+        {-0.25f, 0.25f, face}, {0.25f, 0.25f, face}, {-0.25f, -0.25f, face}, {0.25f, -0.25f, face}};
+    const Picture textured = Render(e);
+    for (const Vector3& p : points) {
+        const Color want = texture->Sample({p.x, p.y});
+        ExpectRgbNear(textured.AtScreen(cam->WorldToScreenPoint(p)), ToRgb(want), 2,
+                      "texel at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+    }
+    // The four points see four different texels.
+    EXPECT_NE(Brightness(textured.AtScreen(cam->WorldToScreenPoint(points[0]))),
+              Brightness(textured.AtScreen(cam->WorldToScreenPoint(points[3]))));
+
+    quad->material.color = {1, 0.5f, 1, 1};
+    const Picture tinted = Render(e);
+    for (const Vector3& p : points) {
+        const Color t = texture->Sample({p.x, p.y});
+        ExpectRgbNear(tinted.AtScreen(cam->WorldToScreenPoint(p)), ToRgb({t.r, t.g * 0.5f, t.b, 1}), 2,
+                      "tinted texel");
+    }
+
+    quad->material.RemoveMainTexture();
+    const Picture plain = Render(e);
+    for (const Vector3& p : points)
+        ExpectRgbNear(plain.AtScreen(cam->WorldToScreenPoint(p)), {255, 128, 255}, 2, "untextured");
+
+    // By name from the library, repeated by the scale: a generated checker alternates across the face.
+    quad->material.color = Color::White();
+    quad->material.mainTexture = "checker";
+    quad->material.mainTextureScale = {1, 1};
+    const Picture checker = Render(e);
+    // One repeat a metre holds eight squares: points 1/8 m apart sit on neighbouring squares.
+    const Rgb a = checker.AtScreen(cam->WorldToScreenPoint({0.0625f, 0.0625f, face}));
+    const Rgb b = checker.AtScreen(cam->WorldToScreenPoint({0.1875f, 0.0625f, face}));
+    EXPECT_GT(std::abs(Brightness(a) - Brightness(b)), 60);
 }
 
 // Fresh processes without a display: the window and the loop report it instead of crashing.
