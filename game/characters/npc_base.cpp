@@ -489,6 +489,7 @@ void NPCBase::ChangeToGrey() {
         if (!renderer) return;
         engine::Ref<engine::MeshRenderer> ref(renderer);
         renderer->material.outlineWidth = 0.0f;
+        renderer->material.RemoveMainTexture();
         engine()
             .tweens()
             .To([ref] { return ref ? ref->material.color : engine::Color{}; },

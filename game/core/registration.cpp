@@ -11,10 +11,15 @@
 #include "game/player/player_controller.h"
 #include "game/player/player_health.h"
 #include "game/player/player_weapon.h"
+#include "game/poi/enter_shop_poi.h"
 #include "game/poi/poi_base.h"
 #include "game/poi/task_manager.h"
+#include "game/progression/mission_manager.h"
 #include "game/progression/player_profile.h"
+#include "game/progression/upgrade_database.h"
+#include "game/services/services_manager.h"
 #include "game/ui/currency_panel_ui.h"
+#include "game/ui/xp_canvas.h"
 
 namespace tavrin {
 
@@ -24,6 +29,7 @@ void RegisterGameComponents() {
     RegisterTimeManagerComponent();
     RegisterTaskComponents();
     RegisterPoiComponents();
+    RegisterStationComponents();
     RegisterCarryComponents();
     RegisterFxComponents();
     RegisterGameManagerComponents();
@@ -32,6 +38,10 @@ void RegisterGameComponents() {
     RegisterHudComponents();
     RegisterNpcAreaComponents();
     RegisterNpcComponents();
+    RegisterServicesComponents();
+    RegisterXpComponents();
+    RegisterUpgradeComponents();
+    RegisterMissionComponents();
     RegisterHealthComponents();
 }
 

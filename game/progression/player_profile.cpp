@@ -344,8 +344,10 @@ void PlayerProfile::AddExp(int32_t val) {
 }
 
 void PlayerProfile::LevelUp() {
-    if (levelUpGuard) return;
+    const double now = engine().time().unscaledTime;
+    if (levelUpGuard && now < levelUpGuardUntil) return;
     levelUpGuard = true;
+    levelUpGuardUntil = now + kLevelUpGuardTime;
     // A component timer rather than a tween, so that a scene start killing all tweens cannot leave the
     // guard set for good.
     Invoke(

@@ -73,8 +73,10 @@ class PlayerProfile : public engine::Component {
     // Text resources of the level table and of the developer conversion.
     std::string csvFileName = "PlayerLevelData";
     std::string csvToJsonFile = "PlayerLevelData";
-    // Set for 3 s after a level-up started; not saved.
+    // Set for 3 s after a level-up started; not saved. The guard holds only until levelUpGuardUntil
+    // (unscaled engine time), so a lost clearing timer cannot block level-ups for good.
     bool levelUpGuard = false;
+    double levelUpGuardUntil = 0;
 
     void VisitFields(engine::FieldVisitor& v) override;
 

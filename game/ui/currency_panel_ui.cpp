@@ -10,6 +10,7 @@
 #include "engine/text/number.h"
 #include "game/progression/player_profile.h"
 #include "game/progression/player_record.h"
+#include "game/ui/canvas_manager.h"
 #include "game/ui/hud_currency_display.h"
 
 namespace tavrin {
@@ -102,6 +103,7 @@ void RegisterHudComponents() {
     auto& registry = engine::ComponentRegistry::Global();
     registry.Register<CurrencyPanelUi>();
     registry.Register<HudCurrencyDisplay>();
+    RegisterCanvasComponents();
 }
 
 }  // namespace tavrin
