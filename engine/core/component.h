@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/fields.h"
@@ -22,6 +23,11 @@ class Transform;
 public:                                                                        \
     static constexpr std::string_view kTypeName = #Type;                       \
     std::string_view TypeName() const override { return kTypeName; }          \
+    unsigned DeclaredSteps() const override {                                  \
+        return ::engine::Component::StepsOf<decltype(&Type::FixedUpdate),      \
+                                            decltype(&Type::Update),           \
+                                            decltype(&Type::LateUpdate)>();    \
+    }                                                                          \
                                                                                \
 private:
 
@@ -31,6 +37,21 @@ public:
     ~Component() override;
 
     virtual std::string_view TypeName() const = 0;
+
+    // Which of FixedUpdate, Update and LateUpdate the concrete type (or a base between it and Component)
+    // overrides: the frame loop calls only those. ENGINE_COMPONENT fills it in; without it, all three.
+    static constexpr unsigned kFixedUpdateStep = 1, kUpdateStep = 2, kLateUpdateStep = 4;
+    virtual unsigned DeclaredSteps() const { return kFixedUpdateStep | kUpdateStep | kLateUpdateStep; }
+    template <class Fixed, class Frame, class Late>
+    static constexpr unsigned StepsOf() {
+        using Base = void (Component::*)();
+        return (std::is_same_v<Fixed, Base> ? 0u : kFixedUpdateStep) | (std::is_same_v<Frame, Base> ? 0u : kUpdateStep) |
+               (std::is_same_v<Late, Base> ? 0u : kLateUpdateStep);
+    }
+    bool HasStep(unsigned step) {
+        if (steps_ > 7u) steps_ = DeclaredSteps();
+        return (steps_ & step) != 0;
+    }
     // Declared fields in declaration order; derived classes call their base first.
     virtual void VisitFields(FieldVisitor&) {}
 
@@ -101,6 +122,7 @@ private:
     bool enabledCalled_ = false;  // OnEnable delivered without a matching OnDisable
     bool destroyed_ = false;
     bool awakeQueued_ = false;
+    unsigned steps_ = ~0u;  // DeclaredSteps(), once asked
     std::vector<Timer> timers_;
 };
 

@@ -135,7 +135,8 @@ void Scene::RunFixedUpdate() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) c->FixedUpdate();
+        if (c && c->started_ && c->HasStep(Component::kFixedUpdateStep) && !c->IsDestroying() && c->isActiveAndEnabled())
+            c->FixedUpdate();
     }
 }
 
@@ -143,7 +144,8 @@ void Scene::RunUpdate() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) c->Update();
+        if (c && c->started_ && c->HasStep(Component::kUpdateStep) && !c->IsDestroying() && c->isActiveAndEnabled())
+            c->Update();
     }
 }
 
@@ -160,7 +162,8 @@ void Scene::RunLateUpdate() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) c->LateUpdate();
+        if (c && c->started_ && c->HasStep(Component::kLateUpdateStep) && !c->IsDestroying() && c->isActiveAndEnabled())
+            c->LateUpdate();
     }
 }
 

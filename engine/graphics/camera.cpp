@@ -2,6 +2,7 @@
 #include "engine/graphics/camera.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -27,10 +28,24 @@ Camera* Camera::Main() {
     return e ? Main(*e) : nullptr;
 }
 
+namespace {
+// Every live camera, in creation order.
+std::vector<Camera*>& LiveCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+}  // namespace
+
+Camera::Camera() { LiveCameras().push_back(this); }
+
+Camera::~Camera() { std::erase(LiveCameras(), this); }
+
 Camera* Camera::Main(Engine& engine) {
     Camera* best = nullptr;
-    for (Camera* c : engine.FindObjectsOfType<Camera>())
-        if (!best || c->depth > best->depth) best = c;
+    for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
+        for (Camera* c : LiveCameras())
+            if (c->isActiveAndEnabled() && &c->gameObject().scene() == scene && (!best || c->depth > best->depth))
+                best = c;
     return best;
 }
 

@@ -25,9 +25,16 @@ class Camera : public Component {
     Vector2 viewportPosition{0, 0};             // normalised, from the bottom left
     Vector2 viewportSize{1, 1};
 
+    Camera();
+    ~Camera() override;
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
     void VisitFields(FieldVisitor& v) override;
 
-    // The main camera: the active, enabled camera with the highest depth (the first of equals).
+    // The main camera: the active, enabled camera with the highest depth (the first of equals, the
+    // active scene's before the persistent one's). Billboards and screen anchors ask every frame, so
+    // this walks the few live cameras, not the scene's components.
     static Camera* Main();
     static Camera* Main(Engine& engine);
 

@@ -112,13 +112,14 @@ TEST_F(TextureTest, SamplingRepeatsWithVUpwards) {
 }
 
 TEST_F(TextureTest, GeneratedLooksTileAndDiffer) {
-    std::set<std::vector<uint8_t>> seen;
+    // Kept as byte strings: GCC 12 warns falsely inside the ordering of byte vectors.
+    std::set<std::string> seen;
     for (const char* name : {"white", "checker", "stripes", "noise"}) {
         TexturePtr t = engine::textures::Generate(name);
         ASSERT_TRUE(t) << name;
         EXPECT_EQ(t->name, name);
         ASSERT_EQ(t->pixels.size(), static_cast<size_t>(t->width * t->height * 4)) << name;
-        EXPECT_TRUE(seen.insert(t->pixels).second) << name << " looks like another";
+        EXPECT_TRUE(seen.insert(std::string(t->pixels.begin(), t->pixels.end())).second) << name << " looks like another";
         // Opaque, light enough for the material colour to show, and the same across the seams.
         for (int32_t y = 0; y < t->height; ++y) {
             for (int32_t x = 0; x < t->width; ++x) {
