@@ -108,6 +108,22 @@ TEST(CameraProjection, MainCameraIsTheActiveOneWithTheHighestDepth) {
     EXPECT_EQ(Camera::Main(e), a) << "the first of equal depths";
     a->gameObject().SetActive(false);
     EXPECT_EQ(Camera::Main(e), c);
+
+    // A destroyed camera is gone once the destroy is carried out; the persistent scene's cameras count after the active
+    // scene's among equals; another engine's cameras never count.
+    Engine other;
+    Camera* foreign = MakeCamera(other, {}, {});
+    foreign->depth = 100;
+    Camera* kept = MakeCamera(e, {}, {});
+    kept->depth = 1;
+    e.DontDestroyOnLoad(&kept->gameObject());
+    EXPECT_EQ(Camera::Main(e), c) << "equal depth: the active scene's first";
+    e.activeScene().Destroy(&c->gameObject());
+    e.activeScene().FlushDestroys();
+    EXPECT_EQ(Camera::Main(e), kept);
+    EXPECT_EQ(Camera::Main(other), foreign);
+    b->SetEnabled(true);
+    EXPECT_EQ(Camera::Main(e), b);
 }
 
 }  // namespace
