@@ -18,18 +18,17 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/prefs/prefs.h"
-#include "engine/scene/demo_components.h"
 #include "engine/scene/json_scene_loader.h"
 #include "engine/text/log.h"
 #include "engine/text/random.h"
-#include "engine/ui/ui_components.h"
 #include "game/carry/carryable_type.h"
 #include "game/carry/pickup_base.h"
 #include "game/carry/player_carry_multiple.h"
-#include "game/core/registration.h"
 #include "game/fx/fx_manager.h"
 #include "game/player/player_controller_base.h"
 #include "game/progression/player_profile.h"
+#include "tests/game/support/all_components.h"
+#include "tests/support/fixture_support.h"
 #include "tests/support/test_support.h"
 
 namespace tavrin::test {
@@ -42,9 +41,7 @@ class TestController : public PlayerControllerBase {
 class CarryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::RegisterEngineComponents();
-        engine::ui::RegisterUiComponents();
-        RegisterGameComponents();
+        RegisterEveryComponent();
         PlayerProfile::Hooks() = {};
         PickupBase::Hooks() = {};
         engine::Random::SeedGlobal(7);
@@ -67,18 +64,14 @@ class CarryTest : public ::testing::Test {
             { "type": "CashPickup", "fields": { "amountToGive": 10 } },
             { "type": "SphereCollider", "fields": { "isTrigger": true, "radius": 0.5 } } ] })");
         WriteTemplate("StackCoin", R"({ "name": "StackCoin", "components": [ { "type": "CashPickup" } ] })");
-        std::string error;
-        prefs_ = engine::Prefs::Open(store_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
+        OpenStoreIn(prefs_, store_.Path());
         engine_ = std::make_unique<engine::Engine>();
         engine_->SetSceneLoader(std::make_shared<engine::JsonSceneLoader>(assets_.Path()));
         profile_ = AddProfile();
     }
     void TearDown() override {
         engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
+        CloseStore(prefs_);
         PlayerProfile::Hooks() = {};
         PickupBase::Hooks() = {};
     }

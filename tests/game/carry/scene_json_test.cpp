@@ -7,6 +7,7 @@
 #include "game/carry/chest_pickup.h"
 #include "game/carry/player_carry.h"
 #include "tests/game/carry/carry_fixture.h"
+#include "tests/support/fixture_support.h"
 
 namespace tavrin::test {
 namespace {
@@ -39,12 +40,7 @@ TEST_F(SceneJsonTest, FieldsLoadFromSceneDataAndTheLootIsCollected) {
         "children": [ { "name": "Rare" } ] }
     ]})";
     engine::JsonSceneLoader loader(assets_.Path());
-    std::string error;
-    auto prepared = loader.PrepareText("Island", text, error);
-    ASSERT_TRUE(prepared) << error;
-    scene().BeginBuild();
-    ASSERT_TRUE(loader.Build(scene(), prepared, error)) << error;
-    scene().EndBuild();
+    ASSERT_TRUE(BuildSceneText(scene(), loader, "Island", text));
 
     FXManager* fx = FXManager::Instance();
     ASSERT_TRUE(fx);

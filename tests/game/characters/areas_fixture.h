@@ -3,8 +3,6 @@
 // records the calls the areas make into it (the enemy's own behaviour is tested with the enemy).
 #pragma once
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "game/characters/npc_manager.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/player/player_controller_base.h"
+#include "tests/support/fixture_support.h"
 #include "tests/support/test_support.h"
 
 namespace tavrin::test {
@@ -81,18 +80,14 @@ class AreasTest : public ::testing::Test {
         InstallHooks();
         WriteAsset("templates/Enemy.json", kEnemyTemplate);
         WriteAsset("templates/RootEnemy.json", kRootEnemyTemplate);
-        std::string error;
-        prefs_ = engine::Prefs::Open(store_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
+        OpenStoreIn(prefs_, store_.Path());
         engine_ = std::make_unique<engine::Engine>();
         engine_->SetSceneLoader(std::make_shared<engine::JsonSceneLoader>(assets_.Path()));
         engine::PhysicsWorld::Of(*engine_);
     }
     void TearDown() override {
         engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
+        CloseStore(prefs_);
         GetNpcAreaHooks() = savedHooks_;
         TavrinGameManager::Hooks() = savedManagerHooks_;
     }
@@ -127,9 +122,7 @@ class AreasTest : public ::testing::Test {
     }
 
     void WriteAsset(const std::string& relative, const std::string& text) {
-        const std::filesystem::path path = assets_.Path() / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << text;
+        WriteTextFile(assets_.Path() / relative, text);
     }
 
     engine::Scene& scene() { return engine_->activeScene(); }

@@ -17,6 +17,7 @@
 #include "game/core/active_area.h"
 #include "game/core/time_manager.h"
 #include "game/poi/task_manager.h"
+#include "tests/support/fixture_support.h"
 #include "tests/support/test_support.h"
 
 namespace tavrin::test {
@@ -41,18 +42,10 @@ class ClockTest : public ::testing::Test {
     }
     void TearDown() override {
         engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
+        CloseStore(prefs_);
     }
 
-    void OpenStore() {
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        std::string error;
-        prefs_ = engine::Prefs::Open(dir_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
-    }
+    void OpenStore() { OpenStoreIn(prefs_, dir_.Path()); }
     void NewEngine(std::chrono::system_clock::time_point date) {
         engine_.reset();
         engine_ = std::make_unique<engine::Engine>();

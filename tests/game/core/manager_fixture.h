@@ -3,8 +3,6 @@
 // scenes built in code.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +25,7 @@
 #include "game/core/tavrin_game_manager.h"
 #include "game/player/player_controller.h"
 #include "game/progression/player_profile.h"
+#include "tests/support/fixture_support.h"
 #include "tests/support/test_support.h"
 
 namespace tavrin::test {
@@ -81,26 +80,16 @@ class ManagerTest : public ::testing::Test {
     }
     void TearDown() override {
         engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
+        CloseStore(prefs_);
         PlayerProfile::Hooks() = {};
         TavrinGameManager::Hooks() = {};
         PlayerControllerBase::Hooks() = {};
     }
 
     void WriteAsset(const std::string& relative, const std::string& text) {
-        const std::filesystem::path path = assets_.Path() / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << text;
+        WriteTextFile(assets_.Path() / relative, text);
     }
-    void OpenStore() {
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        std::string error;
-        prefs_ = engine::Prefs::Open(store_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
-    }
+    void OpenStore() { OpenStoreIn(prefs_, store_.Path()); }
     void NewEngine() {
         engine_.reset();
         engine_ = std::make_unique<engine::Engine>();

@@ -20,10 +20,12 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/prefs/prefs.h"
+#include "engine/scene/demo_components.h"
 #include "engine/text/log.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_components.h"
 #include "game/carry/player_carry_multiple.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/core/time_manager.h"
@@ -31,6 +33,7 @@
 #include "game/poi/poi_base.h"
 #include "game/poi/task_manager.h"
 #include "game/progression/player_profile.h"
+#include "tests/support/fixture_support.h"
 #include "tests/support/test_support.h"
 
 namespace tavrin::test {
@@ -87,18 +90,20 @@ class PoiTest : public ::testing::Test {
     }
     void TearDown() override {
         engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
+        CloseStore(prefs_);
         PlayerProfile::Hooks() = {};
     }
 
-    void OpenStore() {
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        std::string error;
-        prefs_ = engine::Prefs::Open(dir_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
+    void OpenStore() { OpenStoreIn(prefs_, dir_.Path()); }
+
+    // The components station scenes read from JSON name: the engine's and the interface's, the clock,
+    // the tasks and the stations' base.
+    static void RegisterStationSceneComponents() {
+        engine::RegisterEngineComponents();
+        engine::ui::RegisterUiComponents();
+        RegisterTaskComponents();
+        RegisterTimeManagerComponent();
+        RegisterPoiComponents();
     }
 
     // A launch of the game into a scene with the given stations, the hero standing away from them.

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "engine/core/component_registry.h"
-#include "engine/scene/demo_components.h"
 #include "engine/scene/json_scene_loader.h"
-#include "engine/ui/ui_components.h"
 #include "tests/game/poi/poi_fixture.h"
+#include "tests/support/fixture_support.h"
 
 namespace tavrin::test {
 namespace {
@@ -61,25 +60,17 @@ class PoiSceneTest : public PoiTest {
   protected:
     void SetUp() override {
         PoiTest::SetUp();
-        engine::RegisterEngineComponents();
-        engine::ui::RegisterUiComponents();
-        RegisterTaskComponents();
-        RegisterTimeManagerComponent();
-        RegisterPoiComponents();
+        RegisterStationSceneComponents();
         engine::ComponentRegistry::Global().Register<TavrinGameManager>();
     }
     PoiBase* Load() {
         engine_.reset();
         engine_ = std::make_unique<engine::Engine>();
         engine::JsonSceneLoader loader;
-        std::string error;
-        auto prepared = loader.PrepareText("Island", kStationScene, error);
-        EXPECT_TRUE(prepared) << error;
-        if (!prepared) return nullptr;
         engine::Scene& scene = engine_->ResetActiveScene("Island");
-        scene.BeginBuild();
-        EXPECT_TRUE(loader.Build(scene, prepared, error)) << error;
-        scene.EndBuild();
+        const ::testing::AssertionResult built = BuildSceneText(scene, loader, "Island", kStationScene);
+        EXPECT_TRUE(built);
+        if (!built) return nullptr;
         return scene.Find("Exchange")->GetComponent<PoiBase>();
     }
 };

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "engine/physics/physics.h"
-#include "engine/scene/demo_components.h"
 #include "engine/scene/json_scene_loader.h"
 #include "engine/text/log.h"
-#include "engine/ui/ui_components.h"
 #include "game/carry/pickup_base.h"
 #include "game/fx/fx_manager.h"
 #include "game/poi/enter_shop_poi.h"
 #include "game/poi/looping_poi.h"
 #include "tests/game/poi/poi_fixture.h"
+#include "tests/support/fixture_support.h"
 
 namespace tavrin::test {
 namespace {
@@ -28,12 +27,8 @@ class StationsMoneyTest : public PoiTest {
   protected:
     void SetUp() override {
         PoiTest::SetUp();
-        engine::RegisterEngineComponents();
-        engine::ui::RegisterUiComponents();
+        RegisterStationSceneComponents();
         engine::RegisterPhysicsComponents();
-        RegisterTaskComponents();
-        RegisterTimeManagerComponent();
-        RegisterPoiComponents();
         RegisterCarryComponents();
         RegisterFxComponents();
         RegisterStationComponents();
@@ -179,17 +174,11 @@ TEST_F(StationsMoneyTest, VideoOfferWritesTheSecondAttributeEntryAndGuardsAShort
 TEST_F(StationsMoneyTest, TheSceneMakesTheTemplatesStationAKind) {
     Launch({});
     engine::JsonSceneLoader loader(SourceDir() / "assets");
-    std::string error;
-    auto prepared = loader.PrepareText("Island", R"({"name": "Island", "objects": [
+    engine::Scene& scene = engine_->ResetActiveScene("Island");
+    ASSERT_TRUE(BuildSceneText(scene, loader, "Island", R"({"name": "Island", "objects": [
       {"template": "Station", "name": "GoldMine", "overrides": [
         {"type": "PoiBase", "as": "LoopingPoi", "fields": {"uniquePoiId": "GoldMine", "gridSizeY": 3, "eachXGive": 2}},
-        {"type": "LoopingPoi", "fields": {"maxSpawnCount": 7}}]}]})",
-                                       error);
-    ASSERT_TRUE(prepared) << error;
-    engine::Scene& scene = engine_->ResetActiveScene("Island");
-    scene.BeginBuild();
-    ASSERT_TRUE(loader.Build(scene, prepared, error)) << error;
-    scene.EndBuild();
+        {"type": "LoopingPoi", "fields": {"maxSpawnCount": 7}}]}]})"));
     engine::GameObject* root = scene.Find("GoldMine");
     ASSERT_TRUE(root);
     ASSERT_EQ(root->GetComponents<PoiBase>().size(), 1u);

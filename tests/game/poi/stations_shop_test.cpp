@@ -7,11 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene/demo_components.h"
 #include "engine/scene/json_scene_loader.h"
 #include "engine/text/log.h"
 #include "engine/ui/button.h"
-#include "engine/ui/ui_components.h"
 #include "game/core/camera_follow.h"
 #include "game/poi/donut_shop_poi.h"
 #include "game/poi/enter_shop_poi.h"
@@ -37,11 +35,7 @@ class StationsShopTest : public PoiTest {
 
     void SetUp() override {
         PoiTest::SetUp();
-        engine::RegisterEngineComponents();
-        engine::ui::RegisterUiComponents();
-        RegisterTaskComponents();
-        RegisterTimeManagerComponent();
-        RegisterPoiComponents();
+        RegisterStationSceneComponents();
         RegisterStationComponents();
     }
 

@@ -12,6 +12,7 @@
 #include "game/poi/test_task_slider.h"
 #include "game/progression/player_profile.h"
 #include "tests/game/core/clock_fixture.h"
+#include "tests/support/fixture_support.h"
 
 namespace tavrin::test {
 namespace {
@@ -498,13 +499,8 @@ TEST_F(PersistentTaskTest, SceneDataStartsInOrderAndDrivesAStationTask) {
         "taskId": "shop", "type": 0, "autoComplete": true, "timeToComplete": 3,
         "callbackObjectOnCompletion": "ShopStation", "callbackMethodOnCompletion": "OnCompleteTask"}}}]},
       {"name": "PlayerProfile", "components": [{"type": "PlayerProfile"}]}]})";
-    std::string error;
-    auto prepared = loader.PrepareText("Island", text, error);
-    ASSERT_TRUE(prepared) << error;
     engine::Scene& scene = engine_->ResetActiveScene("Island");
-    scene.BeginBuild();
-    ASSERT_TRUE(loader.Build(scene, prepared, error)) << error;
-    scene.EndBuild();
+    ASSERT_TRUE(BuildSceneText(scene, loader, "Island", text));
 
     // The profile's game start started the clock and the tasks.
     TimeManager* clock = TimeManager::Instance();

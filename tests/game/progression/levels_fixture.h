@@ -1,12 +1,9 @@
-// Shared set-up of the experience and level-up tests: a real store in a temp folder, a headless engine and
-// an area scene read from JSON text with the real hero, the real experience bar, level-up panel and
-// house-ad templates, the real level table and the services object. A relaunch builds a new engine over
-// the same store, as a restart of the app does.
+// Shared set-up of the experience and level-up tests: the game-scene base (real store, headless engine,
+// relaunches) with an area scene holding the real hero, the real experience bar, level-up panel and
+// house-ad templates, the real level table and the services object, whose analytics records are kept.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,56 +11,26 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
-#include "engine/scene/demo_components.h"
-#include "engine/scene/json_scene_loader.h"
-#include "engine/text/log.h"
 #include "engine/text/random.h"
-#include "engine/text/resources.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_components.h"
-#include "game/core/registration.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/progression/experience.h"
 #include "game/progression/player_profile.h"
 #include "game/services/services_manager.h"
 #include "game/ui/xp_canvas.h"
-#include "tests/support/test_support.h"
+#include "tests/game/support/game_scene_fixture.h"
 
 namespace tavrin::test {
 
-class LevelsTest : public ::testing::Test {
+class LevelsTest : public GameSceneTest {
   protected:
     void SetUp() override {
-        engine::RegisterEngineComponents();
-        engine::ui::RegisterUiComponents();
-        RegisterGameComponents();
-        ServicesManager::SetRewardedVideoProvider({});
-        ServicesManager::SetAnalyticsListener(
-            [this](const AnalyticsEvent& e) { events_.push_back(e.Describe()); });
-        previousRoot_ = engine::text::Resources::Root();
-        engine::text::Resources::SetRoot(SourceDir() / "assets");
+        GameSceneTest::SetUp();
+        RecordAnalytics();
         engine::Random::SeedGlobal(11);
-        OpenStore();
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        ServicesManager::SetRewardedVideoProvider({});
-        ServicesManager::SetAnalyticsListener({});
-        engine::text::Resources::SetRoot(previousRoot_);
-    }
-
-    void OpenStore() {
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        std::string error;
-        prefs_ = engine::Prefs::Open(store_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
     }
 
     // The area scene: profile (its game start initialises the scene and spawns the hero), services,
@@ -87,20 +54,7 @@ class LevelsTest : public ::testing::Test {
     }
 
     // A new launch on the same store, then the scene and a second of frames.
-    void Launch(const std::string& text = SceneText()) {
-        engine_.reset();
-        OpenStore();
-        engine_ = std::make_unique<engine::Engine>();
-        engine::JsonSceneLoader loader(SourceDir() / "assets");
-        std::string error;
-        auto prepared = loader.PrepareText("Levels", text, error);
-        ASSERT_TRUE(prepared) << error;
-        engine::Scene& scene = engine_->activeScene();
-        scene.BeginBuild();
-        ASSERT_TRUE(loader.Build(scene, prepared, error)) << error;
-        scene.EndBuild();
-        RunReal(1.0);
-    }
+    void Launch(const std::string& text = SceneText()) { LaunchText("Levels", text, 1.0); }
 
     // A first launch on an emptied store (each case of a table starts as a new install).
     void LaunchFresh(const std::string& text = SceneText()) {
@@ -109,8 +63,6 @@ class LevelsTest : public ::testing::Test {
         events_.clear();
         Launch(text);
     }
-
-    void RunReal(double seconds) { engine_->RunFor(seconds); }
 
     PlayerProfile& profile() { return *PlayerProfile::Instance(); }
     XPCanvas& xp() { return *XPCanvas::Instance(); }
@@ -131,18 +83,6 @@ class LevelsTest : public ::testing::Test {
         profile().AddExp(amount);
         RunReal(0.1);
     }
-    int Count(const std::string& describedPrefix) const {
-        int n = 0;
-        for (const std::string& e : events_) n += e.rfind(describedPrefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-
-    TempDir store_;
-    std::unique_ptr<engine::Prefs> prefs_;
-    std::unique_ptr<engine::Engine> engine_;
-    engine::text::LogCapture log_;
-    std::filesystem::path previousRoot_;
-    std::vector<std::string> events_;
 };
 
 }  // namespace tavrin::test

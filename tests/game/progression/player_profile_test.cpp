@@ -9,6 +9,7 @@
 #include "game/persistence/data_manager.h"
 #include "game/poi/task_manager.h"
 #include "tests/game/progression/profile_fixture.h"
+#include "tests/support/fixture_support.h"
 
 namespace tavrin {
 namespace {
@@ -87,13 +88,8 @@ TEST_F(ProfileTest, StartingRecordIsSceneData) {
           "player": {"playerName": "Anne", "playerLevel": 2, "lastVisitedArea": 2,
                      "inventory": {"items": [{"key": "cash", "value": "300"}, {"key": "gems", "value": "5"}]},
                      "gameSettings": {"isMusicOn": false}}}}]}]}]})";
-    std::string error;
-    auto prepared = loader.PrepareText("Island", text, error);
-    ASSERT_TRUE(prepared) << error;
     engine::Scene& scene = engine_->ResetActiveScene("Island");
-    scene.BeginBuild();
-    ASSERT_TRUE(loader.Build(scene, prepared, error)) << error;
-    scene.EndBuild();
+    ASSERT_TRUE(test::BuildSceneText(scene, loader, "Island", text));
 
     PlayerProfile* profile = PlayerProfile::Instance();
     ASSERT_TRUE(profile);

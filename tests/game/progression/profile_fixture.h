@@ -15,6 +15,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/text/log.h"
 #include "game/progression/player_profile.h"
+#include "tests/support/fixture_support.h"
 #include "tests/support/test_support.h"
 
 namespace tavrin::test {
@@ -49,20 +50,12 @@ class ProfileTest : public ::testing::Test {
     }
     void TearDown() override {
         engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
+        CloseStore(prefs_);
         PlayerProfile::Hooks() = {};
     }
 
     // (Re)opens the store in the temp folder, as a new launch would.
-    void OpenStore() {
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        std::string error;
-        prefs_ = engine::Prefs::Open(dir_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
-    }
+    void OpenStore() { OpenStoreIn(prefs_, dir_.Path()); }
 
     // A new launch: a fresh engine over the same store file.
     void Relaunch() {

@@ -1,11 +1,9 @@
-// Shared set-up of the quest tests: a real store in a temp folder, a headless engine, and an area scene
-// read from JSON text with the real quest window and button templates, the real catalogue and level
-// table. A relaunch builds a new engine over the same store, as a restart of the app does.
+// Shared set-up of the quest tests: the game-scene base (real store, headless engine, relaunches) with an
+// area scene holding the real quest window and button templates, the real catalogue and level table.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,55 +13,29 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/prefs/prefs.h"
-#include "engine/scene/demo_components.h"
-#include "engine/scene/json_scene_loader.h"
-#include "engine/text/log.h"
 #include "engine/text/random.h"
 #include "engine/text/resources.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_components.h"
-#include "game/core/registration.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/persistence/data_manager.h"
 #include "game/progression/mission_manager.h"
 #include "game/progression/player_profile.h"
-#include "game/services/services_manager.h"
 #include "game/ui/quest_window.h"
-#include "tests/support/test_support.h"
+#include "tests/game/support/game_scene_fixture.h"
 
 namespace tavrin::test {
 
-class QuestsTest : public ::testing::Test {
+class QuestsTest : public GameSceneTest {
   protected:
     void SetUp() override {
-        engine::RegisterEngineComponents();
-        engine::ui::RegisterUiComponents();
-        RegisterGameComponents();
-        ServicesManager::SetRewardedVideoProvider({});
+        GameSceneTest::SetUp();
         MissionManager::AreaProgress() = {};
-        previousRoot_ = engine::text::Resources::Root();
-        engine::text::Resources::SetRoot(SourceDir() / "assets");
         engine::Random::SeedGlobal(7);
-        OpenStore();
     }
     void TearDown() override {
-        engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        ServicesManager::SetRewardedVideoProvider({});
+        GameSceneTest::TearDown();
         MissionManager::AreaProgress() = {};
-        engine::text::Resources::SetRoot(previousRoot_);
-    }
-
-    void OpenStore() {
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        std::string error;
-        prefs_ = engine::Prefs::Open(store_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
     }
 
     // The area scene: profile (its game start initialises the scene), game manager without a hero, the
@@ -86,22 +58,7 @@ class QuestsTest : public ::testing::Test {
     }
 
     // A new launch on the same store, then the scene and a few frames (the first refill or the load).
-    void Launch(const std::string& text = SceneText()) {
-        engine_.reset();
-        OpenStore();
-        engine_ = std::make_unique<engine::Engine>();
-        engine::JsonSceneLoader loader(SourceDir() / "assets");
-        std::string error;
-        auto prepared = loader.PrepareText("Quests", text, error);
-        ASSERT_TRUE(prepared) << error;
-        engine::Scene& scene = engine_->activeScene();
-        scene.BeginBuild();
-        ASSERT_TRUE(loader.Build(scene, prepared, error)) << error;
-        scene.EndBuild();
-        RunReal(1.0);
-    }
-
-    void RunReal(double seconds) { engine_->RunFor(seconds); }
+    void Launch(const std::string& text = SceneText()) { LaunchText("Quests", text, 1.0); }
 
     MissionManager& missions() { return *MissionManager::Instance(); }
     QuestWindow& window() { return *engine_->activeScene().Find("QuestWindow")->GetComponent<QuestWindow>(); }
@@ -156,12 +113,7 @@ class QuestsTest : public ::testing::Test {
         engine::text::Resources::SetRoot(tables_.Path());
     }
 
-    TempDir store_;
     TempDir tables_;
-    std::filesystem::path previousRoot_;
-    std::unique_ptr<engine::Prefs> prefs_;
-    std::unique_ptr<engine::Engine> engine_;
-    engine::text::LogCapture log_;
 };
 
 }  // namespace tavrin::test

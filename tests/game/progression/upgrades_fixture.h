@@ -3,9 +3,6 @@
 // real services manager whose rewarded videos end as the test says.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/scene/instantiate.h"
@@ -18,6 +15,7 @@
 #include "game/services/services_manager.h"
 #include "game/ui/upgrade_item_panel.h"
 #include "tests/game/player/health_fixture.h"
+#include "tests/support/fixture_support.h"
 
 namespace tavrin::test {
 
@@ -55,7 +53,7 @@ class UpgradeTest : public HealthTest {
             [this](const std::string&, const std::string&) { return videoOutcome_; });
         WriteAsset("templates/Player.json", kUpgradeHeroTemplate);
         WriteAsset("templates/ui/UpgradeItemPanel.json",
-                   ReadSource("assets/templates/ui/UpgradeItemPanel.json"));
+                   ReadSourceText("assets/templates/ui/UpgradeItemPanel.json"));
     }
     void TearDown() override {
         ServicesManager::SetRewardedVideoProvider({});
@@ -63,13 +61,6 @@ class UpgradeTest : public HealthTest {
         PlayerItems::Hooks() = {};
         PlayerControllerBase::Hooks() = {};
         HealthTest::TearDown();
-    }
-
-    static std::string ReadSource(const std::string& relative) {
-        std::ifstream in(SourceDir() / relative);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     // An item of the scene's catalogue form, with the real table.

@@ -11,51 +11,27 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/prefs/prefs.h"
-#include "engine/scene/demo_components.h"
-#include "engine/text/log.h"
-#include "engine/text/resources.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_components.h"
-#include "game/core/registration.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/progression/player_profile.h"
 #include "game/services/house_ad.h"
 #include "game/services/services_manager.h"
 #include "tests/game/progression/profile_fixture.h"
-#include "tests/support/test_support.h"
+#include "tests/game/support/game_scene_fixture.h"
 
 namespace tavrin::test {
 namespace {
 
-class ServicesTest : public ::testing::Test {
+class ServicesTest : public GameSceneTest {
   protected:
     void SetUp() override {
-        engine::RegisterEngineComponents();
-        engine::ui::RegisterUiComponents();
-        RegisterGameComponents();
-        ServicesManager::SetRewardedVideoProvider({});
-        ServicesManager::SetAnalyticsListener(
-            [this](const AnalyticsEvent& e) { events_.push_back(e.Describe()); });
-        previousRoot_ = engine::text::Resources::Root();
-        engine::text::Resources::SetRoot(SourceDir() / "assets");
-        std::string error;
-        prefs_ = engine::Prefs::Open(store_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
+        GameSceneTest::SetUp();
+        RecordAnalytics();
         engine_ = std::make_unique<engine::Engine>();
         loader_ = std::make_shared<FunctionSceneLoader>();
         loader_->scenes["Other"] = [this](engine::Scene& scene) { AddServices(scene, {}); };
         engine_->SetSceneLoader(loader_);
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
-        ServicesManager::SetRewardedVideoProvider({});
-        ServicesManager::SetAnalyticsListener({});
-        engine::text::Resources::SetRoot(previousRoot_);
     }
 
     // A services object with rewarded units of these ids, created inside a build batch of `scene`.
@@ -76,19 +52,7 @@ class ServicesTest : public ::testing::Test {
     static void Request(ServicesManager& s, int& calls, const std::string& placement = "RV_Test") {
         s.ShowRewardedVideo([&calls] { ++calls; }, "A", placement);
     }
-    int Count(const std::string& describedPrefix) const {
-        int n = 0;
-        for (const std::string& e : events_) n += e.rfind(describedPrefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-
-    TempDir store_;
-    std::unique_ptr<engine::Prefs> prefs_;
-    std::unique_ptr<engine::Engine> engine_;
     std::shared_ptr<FunctionSceneLoader> loader_;
-    engine::text::LogCapture log_;
-    std::filesystem::path previousRoot_;
-    std::vector<std::string> events_;
 };
 
 TEST_F(ServicesTest, RequestsRotateThroughTheRewardedUnits) {

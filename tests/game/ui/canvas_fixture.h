@@ -3,9 +3,6 @@
 // game's own floating-text template.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "game/ui/canvas_manager.h"
 #include "game/ui/floating_text.h"
 #include "tests/game/player/weapons_fixture.h"
+#include "tests/support/fixture_support.h"
 
 namespace tavrin::test {
 
@@ -34,11 +32,9 @@ class CanvasTest : public WeaponsTest {
         engine::ui::RegisterUiComponents();
         // After the base: the canvas manager's plugs replace the recording ones.
         RegisterCanvasComponents();
-        std::ifstream in(SourceDir() / "assets/templates/ui/FloatingText.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        ASSERT_FALSE(text.str().empty());
-        WriteAsset("templates/ui/FloatingText.json", text.str());
+        const std::string text = ReadSourceText("assets/templates/ui/FloatingText.json");
+        ASSERT_FALSE(text.empty());
+        WriteAsset("templates/ui/FloatingText.json", text);
     }
 
     // The island with its camera behind and above the hero, looking down at him as the game's does.

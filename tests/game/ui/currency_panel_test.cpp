@@ -9,14 +9,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
-#include "engine/scene/demo_components.h"
-#include "engine/ui/ui_components.h"
 #include "game/carry/currency_display.h"
 #include "game/carry/player_carry_multiple.h"
-#include "game/core/registration.h"
 #include "game/progression/player_profile.h"
 #include "game/ui/currency_panel_ui.h"
 #include "game/ui/hud_currency_display.h"
+#include "tests/game/support/all_components.h"
+#include "tests/support/fixture_support.h"
 #include "tests/support/test_support.h"
 
 namespace tavrin::test {
@@ -25,14 +24,9 @@ namespace {
 class CurrencyPanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::RegisterEngineComponents();
-        engine::ui::RegisterUiComponents();
-        RegisterGameComponents();
+        RegisterEveryComponent();
         PlayerProfile::Hooks() = {};
-        std::string error;
-        prefs_ = engine::Prefs::Open(store_.Path(), &error);
-        ASSERT_TRUE(prefs_) << error;
-        engine::Prefs::SetCurrent(prefs_.get());
+        OpenStoreIn(prefs_, store_.Path());
         engine_ = std::make_unique<engine::Engine>();
         Build([&](engine::Scene& s) {
             profile_ = s.CreateObject("PlayerProfile")->AddComponent<PlayerProfile>();
@@ -40,8 +34,7 @@ class CurrencyPanelTest : public ::testing::Test {
     }
     void TearDown() override {
         engine_.reset();
-        engine::Prefs::SetCurrent(nullptr);
-        prefs_.reset();
+        CloseStore(prefs_);
     }
 
     template <class F>
