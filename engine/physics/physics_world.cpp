@@ -75,6 +75,17 @@ ColliderEntry* ColliderOfWrapper(const btCollisionObjectWrapper* wrap) {
     return ColliderOf(wrap->getCollisionObject());
 }
 
+// The collider a ray or sweep met: a body's compound reports the child's index in the shape info.
+ColliderEntry* ColliderOfHit(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
+    ColliderEntry* e = ColliderOf(object);
+    if (const BodyEntry* b = BodyOf(object)) {
+        const int child = info ? info->m_triangleIndex : 0;
+        for (ColliderEntry* m : b->members)
+            if (m->childIndex == child) e = m;
+    }
+    return e;
+}
+
 bool AabbsOverlap(const btVector3& minA, const btVector3& maxA, const btVector3& minB,
                   const btVector3& maxB) {
     return minA.x() <= maxB.x() && maxA.x() >= minB.x() && minA.y() <= maxB.y() && maxA.y() >= minB.y() &&
@@ -756,12 +767,7 @@ struct PhysicsWorld::Impl {
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
             const btCollisionObject* object = r.m_collisionObject;
-            ColliderEntry* e = ColliderOf(object);
-            if (const BodyEntry* b = BodyOf(object)) {
-                const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
-                for (ColliderEntry* m : b->members)
-                    if (m->childIndex == child) e = m;
-            }
+            ColliderEntry* e = ColliderOfHit(object, r.m_localShapeInfo);
             if (!e || !Visible(*e, mask, queryTriggers)) return m_closestHitFraction;
             const btVector3 n = normalInWorldSpace
                                     ? r.m_hitNormalLocal
@@ -833,12 +839,7 @@ struct PhysicsWorld::Impl {
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
             const btCollisionObject* object = r.m_hitCollisionObject;
-            ColliderEntry* e = ColliderOf(object);
-            if (const BodyEntry* b = BodyOf(object)) {
-                const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
-                for (ColliderEntry* m : b->members)
-                    if (m->childIndex == child) e = m;
-            }
+            ColliderEntry* e = ColliderOfHit(object, r.m_localShapeInfo);
             if (!e || !Visible(*e, mask, queryTriggers)) return m_closestHitFraction;
             const btVector3 n = normalInWorldSpace
                                     ? r.m_hitNormalLocal
