@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/tween.h"
+#include "engine/graphics/mesh_renderer.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
@@ -20,6 +21,7 @@
 #include "engine/text/number.h"
 #include "engine/text/random.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/carry/chest_pickup.h"
@@ -33,6 +35,33 @@
 #include "game/progression/player_profile.h"
 
 namespace tavrin {
+
+namespace {
+
+// Where a boss's level badge sits in its health root: at the left end of the bar, its right edge on the
+// bar's end, level with the bar. The bar is read from its layout fields (Init runs before the first
+// layout), so both must be centre-anchored siblings; otherwise the badge keeps its own place.
+engine::Vector3 BossLevelBadgePosition(const NPCCanvas& canvas, const engine::GameObject& badge) {
+    const engine::Vector3 own = badge.transform().localPosition();
+    const engine::GameObject* root = canvas.healthCanvas.Get();
+    const engine::ui::Slider* slider = canvas.healthSlider.Get();
+    if (!root || !slider || slider->transform().parent() != &root->transform() ||
+        badge.transform().parent() != &root->transform())
+        return own;
+    const auto* bar = slider->gameObject().GetComponent<engine::ui::RectTransform>();
+    const auto* rect = badge.GetComponent<engine::ui::RectTransform>();
+    auto centred = [](const engine::ui::RectTransform& r) {
+        return r.anchorMin.x == 0.5f && r.anchorMin.y == 0.5f && r.anchorMax.x == 0.5f &&
+               r.anchorMax.y == 0.5f;
+    };
+    if (!bar || !rect || !centred(*bar) || !centred(*rect)) return own;
+    const engine::Vector2 barAt = bar->anchoredPosition;
+    const float barLeft = barAt.x - bar->sizeDelta.x * bar->pivot.x;
+    const float halfBadge = 0.5f * rect->sizeDelta.x * badge.transform().localScale().x;
+    return {barLeft - halfBadge, barAt.y, own.z};
+}
+
+}  // namespace
 
 EnemyHooks& NPC::Hooks() {
     static EnemyHooks hooks;
@@ -63,14 +92,22 @@ void NPC::VisitFields(engine::FieldVisitor& v) {
     v("controllerState", controllerState);
 }
 
+engine::Animator* NPC::LocomotionAnimator() const {
+    // The active look's own animator first: a look with its own rig (the boss model) walks by it, and
+    // the main animator of an inactive look would move nothing that shows.
+    for (engine::Animator* a : {animationPlayer.Get(), _Controller.Get()})
+        if (a && a->HasParameter("Speed")) return a;
+    return nullptr;
+}
+
 float NPC::Speed() const {
-    if (auto* a = _Controller.Get(); a && a->HasParameter("Speed")) return a->GetFloat("Speed");
+    if (auto* a = LocomotionAnimator()) return a->GetFloat("Speed");
     return speedParameter_;
 }
 
 void NPC::SetSpeed(float value) {
     speedParameter_ = value;
-    if (auto* a = _Controller.Get(); a && a->HasParameter("Speed")) a->SetFloat("Speed", value);
+    if (auto* a = LocomotionAnimator()) a->SetFloat("Speed", value);
 }
 
 void NPC::TweenSpeedTo(float value, float duration) {
@@ -102,7 +139,7 @@ bool NPC::Init(const SpawnDataNPC& data) {
         }
         if (auto* level = canvas->levelImage.Get()) {
             level->transform().SetLocalScale({0.8f, 0.8f, 0.8f});
-            level->transform().SetLocalPosition({-140.0f, 42.5f, 0.0f});
+            level->transform().SetLocalPosition(BossLevelBadgePosition(*canvas, *level));
         }
     };
     std::string wanted;
@@ -140,6 +177,7 @@ bool NPC::Init(const SpawnDataNPC& data) {
     }
     if (auto* parent = mesh->meshParent.Get()) {
         parent->SetActive(true);
+        engine::SetMainTextureInChildren(*parent, mesh->textureToApply);
         if (auto* trigger = parent->GetComponentInChildren<InfrontOfNPCTrigger>(true)) {
             infrontOfNpcTrigger = trigger;
             trigger->SetEnabled(true);
@@ -299,7 +337,7 @@ void NPC::OnEnteredChaseBounds(engine::GameObject* _chasedObject) {
 
 void NPC::StartChasing() {
     NPCBase::StartChasing();
-    if (npcType == NPCType::Humanoid && _Controller) SetSpeed(1.0f);
+    if (npcType == NPCType::Humanoid && (animationPlayer || _Controller)) SetSpeed(1.0f);
 }
 
 void NPC::AggroOtherNPCsFromNpcArea() {
@@ -316,6 +354,28 @@ void NPC::Update() {
     if (!isAlive) return;
     if (Boss && npcState == NPCState::Chasing) timeUntilNextSpecialAttack += engine().time().delta;
     FaceTargetWhenClose();
+    CheckArrivedWithoutMarker();
+}
+
+// Without a waypoint marker the walk ends where the agent's path does: within its stopping distance of
+// the spot (a little more, as braking keeps it from the exact point), at once when no path to the spot
+// exists, or when it has made no headway for a while (a neighbour resting on the spot holds it off).
+// Arriving then starts the pause and the next walk, as the marker would.
+void NPC::CheckArrivedWithoutMarker() {
+    if (moveTrigger || !initialised_ || !isMoving || npcState != NPCState::NonAgressive) {
+        stalledFor_ = 0.0f;
+        return;
+    }
+    const engine::NavAgent* a = agent.Get();
+    if (!a || !a->enabled() || a->isStopped || !a->isOnNavMesh()) return;
+    engine::Vector3 velocity = a->velocity();
+    velocity.y = 0.0f;
+    stalledFor_ =
+        velocity.SqrMagnitude() < kStalledSpeed * kStalledSpeed ? stalledFor_ + engine().time().delta : 0.0f;
+    const bool arrived = !a->hasPath() || a->remainingDistance() <= a->stoppingDistance + kArrivalTolerance;
+    if (!arrived && stalledFor_ < kStalledTime) return;
+    stalledFor_ = 0.0f;
+    OnReachedTriggerTarget();
 }
 
 // The agent turns only while it walks, and slowly: an enemy that closed in sideways (pushed aside by its
@@ -372,6 +432,7 @@ void NPC::DoWeChase() {
 
 void NPC::StopNpcAtSpot(bool doWeContinueChasingLogic, bool changeStateToNonAgressive) {
     if (changeStateToNonAgressive) npcState = NPCState::NonAgressive;
+    isMoving = false;
     auto* a = agent.Get();
     if (a && a->isOnNavMesh() && a->enabled()) a->SetDestination(transform().position());
     TweenSpeedTo(0.0f, 0.1f);
@@ -499,12 +560,30 @@ void NPC::OnGetHitByEnemy(float damage, engine::GameObject* attacker) {
     health -= damage;
     RefreshHpBar();
     AggroOtherNPCsFromNpcArea();
+    if (health > 0.0f) PlayHitFlinch();
     if (auto* fx = FXManager::Instance())
         fx->SpawnEffect("npcBloodFx", transform().position(), {}, &gameObject());
     if (auto& fn = NPCBase::Hooks().addQuestProgress) {
         if (npcType == NPCType::Humanoid) fn("Hit", 1);
         fn("Damage", static_cast<int32_t>(damage));
     }
+}
+
+// The flinch of a landed hit. Where it shares its layer with the attack (the humanoid's upper body),
+// a swing under way is not cut short by it.
+void NPC::PlayHitFlinch() {
+    engine::Animator* anim = animationPlayer.Get();
+    if (!anim || !anim->HasParameter(kHitParameter)) return;
+    if (const auto& controller = anim->controller())
+        for (size_t l = 0; l < controller->layers.size(); ++l)
+            for (const auto& t : controller->layers[l].transitions) {
+                const bool byHit = std::any_of(t.conditions.begin(), t.conditions.end(),
+                                               [](const auto& c) { return c.parameter == kHitParameter; });
+                if (!byHit || t.to.empty()) continue;
+                const std::string_view playing = anim->GetCurrentStateName(static_cast<int>(l));
+                if (!playing.empty() && playing != t.to && l > 0) return;
+            }
+    anim->SetTrigger(kHitParameter);
 }
 
 void NPC::OnDie() {

@@ -11,8 +11,9 @@
 #include "game/characters/spawn_data_npc.h"
 
 namespace engine {
+class Animator;
 class Transform;
-}
+}  // namespace engine
 
 namespace tavrin {
 
@@ -48,6 +49,13 @@ class NPC : public NPCBase {
     // A chasing humanoid this close to its target (beyond the agent's stopping distance, on the ground
     // plane) turns to face it.
     static constexpr float kFaceTargetMargin = 1.0f;
+    // Without a waypoint marker a walk counts as arrived this far beyond the agent's stopping distance.
+    static constexpr float kArrivalTolerance = 0.3f;
+    // A wandering enemy slower than this (m/s) for kStalledTime seconds has walked as far as it can.
+    static constexpr float kStalledSpeed = 0.1f;
+    static constexpr float kStalledTime = 1.0f;
+    // The animator trigger of the flinch a landed hit plays.
+    static constexpr const char* kHitParameter = "Hit";
     static constexpr const char* kChaseTimer = "ChaseEnemy";
     static constexpr const char* kTotalKillsKey = "stat_totalKills";
     static constexpr const char* kRatingPromptPrefix = "_ratingPromptShown_";
@@ -79,7 +87,8 @@ class NPC : public NPCBase {
 
     void VisitFields(engine::FieldVisitor& v) override;
 
-    // Speed: the locomotion blend parameter (0 standing, 0.5 walking, 1 running).
+    // Speed: the locomotion blend parameter (0 standing, 0.5 walking, 1 running), on the active look's
+    // animator when it has one with that parameter, else on _Controller.
     float Speed() const;
     void SetSpeed(float value);
 
@@ -114,8 +123,12 @@ class NPC : public NPCBase {
     std::string BulletTemplate() const;
     std::string RecheckId() const;
     void FaceTargetWhenClose();
+    void CheckArrivedWithoutMarker();
+    void PlayHitFlinch();
+    engine::Animator* LocomotionAnimator() const;
     bool initialised_ = false;
     float speedParameter_ = 0.0f;
+    float stalledFor_ = 0.0f;
 };
 
 // The waypoint marker an enemy walks to while wandering.

@@ -239,8 +239,25 @@ float NPCBase::ClipLength(engine::Animator* animationPlayer, const std::string& 
 }
 
 void NPCBase::PlayClip(engine::Animator* animationPlayer, int layer, const std::string& clip, float speed) {
-    if (!animationPlayer || clip.empty() || !animationPlayer->FindState(clip, layer)) return;
-    if (auto* state = animationPlayer->CrossFade(clip, 0.1f, layer, 0.0f)) state->speed = speed;
+    if (!animationPlayer || clip.empty()) return;
+    if (animationPlayer->FindState(clip, layer)) {
+        if (auto* state = animationPlayer->CrossFade(clip, 0.1f, layer, 0.0f)) state->speed = speed;
+        return;
+    }
+    // A controller that enters its action by a trigger of that name (the humanoid's "Attack" swings the
+    // sword on its action layer): pull the trigger, with the states it leads to at the cycle's speed.
+    if (!animationPlayer->HasParameter(clip)) return;
+    if (const auto& controller = animationPlayer->controller()) {
+        for (size_t l = 0; l < controller->layers.size(); ++l)
+            for (const auto& t : controller->layers[l].transitions) {
+                if (t.to.empty()) continue;
+                const bool byTrigger = std::any_of(t.conditions.begin(), t.conditions.end(),
+                                                   [&](const auto& c) { return c.parameter == clip; });
+                if (!byTrigger) continue;
+                if (auto* state = animationPlayer->FindState(t.to, static_cast<int>(l))) state->speed = speed;
+            }
+    }
+    animationPlayer->SetTrigger(clip);
 }
 
 void NPCBase::ReturnToController(engine::Animator* animationPlayer, int layer,
@@ -470,7 +487,15 @@ void NPCBase::KnockbackEffect() {
 
 void NPCBase::Ragdollify(engine::Animator* animationPlayer) {
     if (auto* a = agent.Get()) a->SetEnabled(false);
-    if (animationPlayer) animationPlayer->SetEnabled(false);
+    const bool hasBodies = std::any_of(ragdollRbs.begin(), ragdollRbs.end(),
+                                       [](const auto& ref) { return ref.Get() != nullptr; });
+    if (animationPlayer) {
+        // Loose bodies take over from the animator; a rig without them plays its own fall and stays down.
+        if (!hasBodies && animationPlayer->HasParameter(kDeadParameter))
+            animationPlayer->SetBool(kDeadParameter, true);
+        else
+            animationPlayer->SetEnabled(false);
+    }
     const int layer = engine::Layers::NameToLayer(kRagdollLayer);
     for (auto& ref : ragdollRbs) {
         auto* body = ref.Get();

@@ -85,6 +85,8 @@ class NPCBase : public engine::Component {
     static constexpr float kCannonBallRemoveDelay = 1.5f;
     static constexpr const char* kShipRotateTweenId = "ShipRotate";
     static constexpr const char* kRagdollLayer = "Ragdolled";
+    // The animator parameter that lays a character without rag-doll bodies down when it dies.
+    static constexpr const char* kDeadParameter = "Dead";
 
     static NPCHooks& Hooks();
 
@@ -167,6 +169,8 @@ class NPCBase : public engine::Component {
     engine::Quaternion GetAngleBetweenMeAndEnemy(engine::Vector3 currentTarget) const;
     static engine::Vector3 GetRandomPoint(const engine::Collider& c);
     void KnockbackEffect();
+    // Death: the agent stops; rag-doll bodies fall loose and the animator stops, or without bodies an
+    // animator with a "Dead" parameter plays the fall.
     void Ragdollify(engine::Animator* animationPlayer);
     void ChangeToGrey();
     void GetMeshRenderers();
@@ -183,6 +187,8 @@ class NPCBase : public engine::Component {
     static PlayerControllerBase* PlayerBase();
     // Clip length in seconds at playback speed 1 (the animator's state, else kDefaultClipLength).
     static float ClipLength(engine::Animator* animationPlayer, const std::string& clip);
+    // Cross-fades to the state `clip` of `layer` at `speed`; without that state, an animator parameter
+    // of that name is pulled as a trigger, and the states its transitions enter play at `speed`.
     static void PlayClip(engine::Animator* animationPlayer, int layer, const std::string& clip, float speed);
     static void ReturnToController(engine::Animator* animationPlayer, int layer,
                                    const std::string& controller);
