@@ -2,6 +2,8 @@
 #include "game/carry/pickup_base.h"
 
 #include <algorithm>
+#include <limits>
+#include <string_view>
 
 #include <spdlog/spdlog.h>
 
@@ -17,6 +19,7 @@
 #include "game/carry/player_carry_multiple.h"
 #include "game/fx/fx_manager.h"
 #include "game/player/player_controller_base.h"
+#include "game/progression/player_profile.h"
 
 namespace tavrin {
 
@@ -112,8 +115,7 @@ void PickupBase::OnPlayerContact(PlayerControllerBase& controller) {
                              p->isPickedUp = false;
                              return;
                          }
-                         if (p->shouldGoToInventory)
-                             carrier->AddItem(p->pickupCarryableType, p->amountToGive);
+                         if (p->shouldGoToInventory) p->Credit(*carrier);
                          p->BeginFlight(*pc);
                          if (engine::GameObject* glow = p->fxInstance.Get()) {
                              if (auto& vibrate = Hooks().lightVibrate) vibrate();
@@ -121,6 +123,23 @@ void PickupBase::OnPlayerContact(PlayerControllerBase& controller) {
                          }
                      })
         .SetTarget(engine::Ref<engine::Object>(&gameObject()));
+}
+
+void PickupBase::Credit(PlayerCarryMultiple& carrier) {
+    const CarryableType type = pickupCarryableType;
+    const std::string_view key = InventoryKey(type);
+    const PlayerProfile* profile = PlayerProfile::Instance();
+    const int64_t before = profile && !key.empty() ? profile->InventoryValue(key) : 0;
+    carrier.AddItem(type, amountToGive);
+    if (key.empty()) return;
+    // The rise of the ledger, not the nominal amount: that is what the hero collected.
+    profile = PlayerProfile::Instance();
+    const int64_t after = profile ? profile->InventoryValue(key) : 0;
+    const int64_t credited = after - before;
+    if (credited <= 0) return;
+    if (auto& collected = Hooks().collected)
+        collected(type,
+                  static_cast<int32_t>(std::min<int64_t>(credited, std::numeric_limits<int32_t>::max())));
 }
 
 void PickupBase::BeginFlight(PlayerControllerBase& controller) {

@@ -28,6 +28,11 @@ struct PickupHooks {
     // manager's minigamePickupsCollected += 1.
     std::function<engine::GameObject*()> minigameTarget;
     std::function<void()> minigamePickupCollected;
+    // A pickup credited the carrier: `amount` is what the balance of `type` actually rose by (a skull
+    // pickup credits one skull whatever its amountToGive; a balance at the ledger's limit rises less).
+    // Called once per collected pickup, after the credit; never for a refused pickup, one already taken,
+    // one that does not go to the inventory, or a chest.
+    std::function<void(CarryableType type, int32_t amount)> collected;
 };
 
 // The player controller a collider belongs to: carried by the collider's object, or by its rigidbody's
@@ -89,6 +94,9 @@ class PickupBase : public engine::Component {
     void Arrive();
     // Starts the flight: detaches the pickup, targets the controller, plays the pickup sound.
     void BeginFlight(PlayerControllerBase& controller);
+    // AddItem(pickupCarryableType, amountToGive) on `carrier`, then the collected hook with what the
+    // balance rose by.
+    void Credit(PlayerCarryMultiple& carrier);
     void CreateGlow();
 
     engine::Ref<PlayerControllerBase> controller_;

@@ -13,6 +13,7 @@
 #include "engine/text/random.h"
 #include "engine/ui/canvas_group.h"
 #include "game/carry/carryable_type.h"
+#include "game/carry/pickup_base.h"
 #include "game/carry/player_carry_multiple.h"
 #include "game/characters/npc_base.h"
 #include "game/core/tavrin_game_manager.h"
@@ -49,12 +50,17 @@ std::optional<GameQuestData> QuestFromRow(const CsvRow& row, size_t rowNumber, s
     if (!rewardType || (*rewardType != 0 && *rewardType != 1)) return fail("rewardType");
     auto type = row.Int("Type");
     if (!type || *type < static_cast<int32_t>(QuestType::Hit) ||
-        *type > static_cast<int32_t>(QuestType::ShipTravel))
+        *type > static_cast<int32_t>(QuestType::Collect))
         return fail("Type");
     auto reqLevel = row.Int("ReqLevel");
     if (!reqLevel) return fail("ReqLevel");
     auto target = row.Int("Target");
     if (!target || *target < 1) return fail("Target");
+    // Optional column: tables without it, and rows with an empty cell, have no attribute.
+    std::optional<std::string> attribute = row.Text("AttributeId");
+    if (attribute && attribute->empty()) attribute.reset();
+    // A collecting quest without its attribute could never progress.
+    if (*type == static_cast<int32_t>(QuestType::Collect) && !attribute) return fail("AttributeId");
     quest.Id = std::move(*id);
     quest.Desc = std::move(*desc);
     quest.rewardValue = *reward;
@@ -62,6 +68,7 @@ std::optional<GameQuestData> QuestFromRow(const CsvRow& row, size_t rowNumber, s
     quest.Type = static_cast<QuestType>(*type);
     quest.ReqLevel = *reqLevel;
     quest.Target = *target;
+    quest.AttributeId = std::move(attribute);
     return quest;
 }
 
@@ -526,6 +533,12 @@ void RegisterMissionComponents() {
         if (MissionManager* missions = MissionManager::Instance())
             missions->AddToQuestProgress(
                 type == PlayerControllerType::Boat ? QuestType::ShipTravel : QuestType::Travel, amount);
+    };
+    PickupBase::Hooks().collected = [](CarryableType type, int32_t amount) {
+        const std::string_view attribute = CollectAttributeId(type);
+        if (attribute.empty()) return;
+        if (MissionManager* missions = MissionManager::Instance())
+            missions->AddToQuestProgress(std::string(attribute), amount, true);
     };
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/tween.h"
+#include "game/carry/carryable_type.h"
 #include "game/progression/mission_progress.h"
 #include "game/progression/quest_data.h"
 
@@ -32,6 +33,32 @@ struct AreaProgressValue {
     float maxProgress = 100.0f;
 };
 using AreaProgressSource = std::function<std::optional<AreaProgressValue>(const std::string& areaId)>;
+
+// Attribute ids of the collecting quests (QuestType::Collect; the catalogue's "AttributeId" column). Each
+// pickup the hero collects adds what it credited to the first active quest holding the id of its
+// resource, through the attribute-based AddToQuestProgress:
+//   "collect_cash"   — cash (coins, note bundles, money-station coins), by the amount credited;
+//   "collect_skulls" — skulls, one per skull pickup;
+//   "collect_gems"   — gems, by the amount credited.
+// Chests credit nothing and count for no quest.
+inline constexpr std::string_view kCollectCashAttribute = "collect_cash";
+inline constexpr std::string_view kCollectSkullsAttribute = "collect_skulls";
+inline constexpr std::string_view kCollectGemsAttribute = "collect_gems";
+
+// The collect id of a resource; empty for Chest.
+constexpr std::string_view CollectAttributeId(CarryableType type) {
+    switch (type) {
+        case CarryableType::Cash:
+            return kCollectCashAttribute;
+        case CarryableType::Skulls:
+            return kCollectSkullsAttribute;
+        case CarryableType::Gems:
+            return kCollectGemsAttribute;
+        case CarryableType::Chest:
+            break;
+    }
+    return {};
+}
 
 class MissionManager : public engine::Component, public engine::SceneSingleton<MissionManager> {
     ENGINE_COMPONENT(MissionManager)
@@ -87,7 +114,8 @@ class MissionManager : public engine::Component, public engine::SceneSingleton<M
     // Raises the button's alert when an unclaimed active quest is completed; otherwise rebuilds eligible.
     void QuickRefresh();
     // Replaces csvQuests with the rows of questCsvFileName. A row that lacks a column or has a cell that
-    // does not parse is logged and skipped. Returns how many rows were read.
+    // does not parse is logged and skipped. The "AttributeId" column is optional (absent or empty: none),
+    // but a Collect row needs one. Returns how many rows were read.
     size_t LoadCatalogue();
 
     // ---- Views ----
@@ -161,7 +189,8 @@ class MissionManager : public engine::Component, public engine::SceneSingleton<M
 };
 
 // Registers the mission manager and the quest window's components, and plugs the manager into the
-// game manager's scene start and the feeders of quest progress (enemy hits and kills, travel).
+// game manager's scene start and the feeders of quest progress (enemy hits and kills, travel, collected
+// loot).
 void RegisterMissionComponents();
 
 }  // namespace tavrin

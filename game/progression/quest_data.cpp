@@ -10,7 +10,7 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::array<std::pair<QuestType, std::string_view>, 10> kQuestTypeNames{{
+constexpr std::array<std::pair<QuestType, std::string_view>, 11> kQuestTypeNames{{
     {QuestType::Any, "Any"},
     {QuestType::Hit, "Hit"},
     {QuestType::Damage, "Damage"},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<QuestType, std::string_view>, 10> kQuestTypeNames
     {QuestType::Boss, "Boss"},
     {QuestType::ShipKill, "ShipKill"},
     {QuestType::ShipTravel, "ShipTravel"},
+    {QuestType::Collect, "Collect"},
 }};
 
 // The highest level that still sees one level ahead.

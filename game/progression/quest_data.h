@@ -24,6 +24,9 @@ enum class QuestType : int32_t {
     Boss = 7,
     ShipKill = 8,
     ShipTravel = 9,
+    // Loot the hero collects, counted through the quest's AttributeId (see MissionManager's collect ids):
+    // one kind for every resource, so a single collecting quest is active at a time.
+    Collect = 10,
 };
 
 enum class QuestRewardType : int32_t {

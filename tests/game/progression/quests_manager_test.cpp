@@ -32,9 +32,9 @@ TEST_F(QuestsTest, TheCatalogueOffersEnoughFedKindsAtEveryLevel) {
     const size_t rows = CSVReader::Read("QuestCatalogue").size();
     ASSERT_GT(rows, 0u);
     EXPECT_EQ(missions().csvQuests.size(), rows);
-    const std::set<QuestType> fed = {QuestType::Hit,       QuestType::Damage, QuestType::Kill,
-                                     QuestType::Travel,    QuestType::Spend,  QuestType::ShipKill,
-                                     QuestType::ShipTravel};
+    const std::set<QuestType> fed = {QuestType::Hit,        QuestType::Damage, QuestType::Kill,
+                                     QuestType::Travel,     QuestType::Spend,  QuestType::ShipKill,
+                                     QuestType::ShipTravel, QuestType::Collect};
     std::set<std::string> ids;
     for (const GameQuestData& q : missions().csvQuests) {
         EXPECT_TRUE(fed.count(q.Type)) << q.Id << " is of a kind nothing feeds";
