@@ -5,6 +5,7 @@
 #include "game/carry/pickup_base.h"
 #include "game/characters/enemy_npc.h"
 #include "game/characters/npc_manager.h"
+#include "game/core/guiding_system.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/core/time_manager.h"
 #include "game/fx/fx_manager.h"
@@ -19,6 +20,7 @@
 #include "game/progression/upgrade_database.h"
 #include "game/services/services_manager.h"
 #include "game/ui/currency_panel_ui.h"
+#include "game/ui/menu_buttons.h"
 #include "game/ui/xp_canvas.h"
 
 namespace tavrin {
@@ -42,6 +44,8 @@ void RegisterGameComponents() {
     RegisterXpComponents();
     RegisterUpgradeComponents();
     RegisterMissionComponents();
+    RegisterMenuComponents();
+    RegisterGuidingComponents();
     RegisterHealthComponents();
 }
 

@@ -3,25 +3,37 @@
 #include "game/ui/canvas_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
+#include "engine/anim/animator.h"
 #include "engine/core/component_registry.h"
+#include "engine/core/ease.h"
 #include "engine/core/game_object.h"
 #include "engine/scene/instantiate.h"
 #include "engine/text/random.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/characters/criminal_rush.h"
 #include "game/characters/npc_base.h"
 #include "game/core/area.h"
 #include "game/core/tavrin_game_manager.h"
+#include "game/fx/fx_manager.h"
 #include "game/player/activate_weapon_button.h"
 #include "game/player/player_canvas.h"
 #include "game/player/player_controller_base.h"
 #include "game/player/player_weapon.h"
+#include "game/poi/gate_unlock.h"
 #include "game/progression/mission_manager.h"
+#include "game/progression/player_profile.h"
+#include "game/progression/player_record.h"
+#include "game/services/services_manager.h"
+#include "game/ui/currency_panel_ui.h"
 #include "game/ui/floating_text.h"
+#include "game/ui/menu_buttons.h"
 
 namespace tavrin {
 
@@ -77,16 +89,323 @@ void CanvasManager::VisitFields(engine::FieldVisitor& v) {
     v("weaponButtons", weaponButtons);
     v("floatingTextTemplate", floatingTextTemplate);
     v("maxFloatingTexts", maxFloatingTexts);
+    v("currencyUiParent", currencyUiParent);
+    v("onDieHomePortButton", onDieHomePortButton);
+    v("onDieReviveRvButton", onDieReviveRvButton);
+    v("claimKeyButton", claimKeyButton);
+    v("topPopupCG", topPopupCG);
+    v("topPopupTopText", topPopupTopText);
+    v("topPopupBottomText", topPopupBottomText);
+    v("topPopupBackground", topPopupBackground);
+    v("redSprite", redSprite);
+    v("blueSprite", blueSprite);
+    v("redColor", redColor);
+    v("blueColor", blueColor);
+    v("checkImageTopBanner", checkImageTopBanner);
+    v("topBannerText", topBannerText);
+    v("topBannerCG", topBannerCG);
+    v("currencyText", currencyText);
+    v("menuButtons", menuButtons);
+    v("openInventoryButton", openInventoryButton);
+    v("notificationObjectOnInventoryButton", notificationObjectOnInventoryButton);
+    v("flyingGemTemplate", flyingGemTemplate);
+    v("flyingCoinsTemplate", flyingCoinsTemplate);
 }
 
 void CanvasManager::Start() {
+    // The unified menu's views take their places in the list (2 player, 3 gems, 7 quests and chests)
+    // unless the scene put others there.
+    if (const UnifiedMenu* menu = UnifiedMenu::Instance()) {
+        const std::pair<int, engine::ui::CanvasGroup*> menuViews[] = {{kPlayerView, menu->playerView.Get()},
+                                                                      {kGemsView, menu->gemsView.Get()},
+                                                                      {kQuestsView, menu->questsView.Get()}};
+        for (const auto& [index, view] : menuViews)
+            if (view && !View(index)) SetView(index, view);
+    }
     for (const engine::Ref<engine::ui::CanvasGroup>& ref : allViewsCG)
         if (engine::ui::CanvasGroup* view = ref.Get()) {
             view->alpha = 0.0f;
             view->interactable = false;
         }
     EnableViewCanvasGroup(View(kGameplayView));
+    Initialisation();
+    if (engine::ui::CanvasGroup* banner = topBannerCG.Get()) banner->alpha = 0.0f;
     ApplyWeaponButtonsForScene();
+}
+
+void CanvasManager::Initialisation() {
+    // The inventory button's alert marker starts hidden.
+    if (engine::GameObject* marker = notificationObjectOnInventoryButton.Get()) marker->SetActive(false);
+
+    // The currency display.
+    if (!currencyUiParent.empty())
+        if (engine::GameObject* parent = scene().Find(currencyUiParent)) {
+            engine::ui::CanvasGroup* group = parent->GetComponent<engine::ui::CanvasGroup>();
+            if (!group) group = parent->AddComponent<engine::ui::CanvasGroup>();
+            currencyCg = engine::Ref<engine::ui::CanvasGroup>(group);
+        }
+
+    // The death view.
+    const engine::Ref<CanvasManager> self(this);
+    if (engine::ui::Button* home = onDieHomePortButton.Get()) {
+        home->onClick.RemoveAllListeners();
+        home->onClick.AddListener([self] {
+            if (CanvasManager* manager = self.Get()) manager->OnHomePortButton();
+        });
+    }
+    if (engine::ui::Button* claim = claimKeyButton.Get()) {
+        claim->onClick.RemoveAllListeners();
+        claim->onClick.AddListener([self] {
+            if (CanvasManager* manager = self.Get()) manager->OnClaimKeyButton();
+        });
+    }
+    if (engine::ui::Button* revive = onDieReviveRvButton.Get()) {
+        revive->onClick.RemoveAllListeners();
+        revive->onClick.AddListener([self] {
+            if (CanvasManager* manager = self.Get()) manager->OnReviveButton();
+        });
+    }
+}
+
+void CanvasManager::OnClaimKeyButton() {
+    ShowView(kGameplayView);
+    if (auto& fadeBar = TavrinGameManager::Hooks().fadeExperienceBar) fadeBar(1.0f, kCurrencyFadeDuration);
+    if (GateUnlock* gate = engine().FindObjectOfType<GateUnlock>()) {
+        gate->OpenGate();
+    } else {
+        spdlog::info("CanvasManager: no gate in this scene to open");
+    }
+    if (engine::ui::CanvasGroup* right = currencyRightCg.Get()) FadeGroup(*right, 1.0f, kRightRowFade);
+    if (FXManager* fx = FXManager::Instance()) fx->PlaySoundFX(fx->keySound, kKeySoundVolume);
+}
+
+void CanvasManager::OnHomePortButton() {
+    TavrinGameManager* manager = TavrinGameManager::Instance();
+    if (!manager) {
+        spdlog::warn("CanvasManager: no game manager; the home-port button does nothing");
+        return;
+    }
+    const engine::SceneLoader* loader = engine().sceneLoader();
+    if (!loader || !loader->Exists(kHomePortScene)) {
+        spdlog::warn("CanvasManager: the scene \"{}\" is not built yet; the home-port button stays here",
+                     kHomePortScene);
+        return;
+    }
+    manager->LoadSceneCleanly(kHomePortScene);
+}
+
+void CanvasManager::OnReviveButton() {
+    ServicesManager* services = ServicesManager::Instance();
+    if (!services) {
+        spdlog::warn("CanvasManager: no services manager; the revive video cannot be shown");
+        return;
+    }
+    // The services object outlives the scene: the reward reaches this scene's manager only while it
+    // still exists.
+    const engine::Ref<TavrinGameManager> gameManager(TavrinGameManager::Instance());
+    services->ShowRewardedVideo(
+        [gameManager] {
+            if (TavrinGameManager* gm = gameManager.Get()) {
+                gm->ResurrectPlayer();
+            } else {
+                spdlog::warn("CanvasManager: the revive reward arrived after its scene was gone; ignored");
+            }
+        },
+        kReviveIdentifier, kRevivePlacement);
+}
+
+void CanvasManager::SetView(int index, engine::ui::CanvasGroup* view) {
+    if (index < 0) return;
+    if (static_cast<size_t>(index) >= allViewsCG.size()) allViewsCG.resize(static_cast<size_t>(index) + 1);
+    allViewsCG[static_cast<size_t>(index)] = engine::Ref<engine::ui::CanvasGroup>(view);
+    if (view && view != activeCg.Get()) {
+        view->alpha = 0.0f;
+        SetTouchable(*view, false);
+    }
+}
+
+void CanvasManager::ShowView(int index, bool setPlayerToControllable, bool setPlayerTo) {
+    engine::ui::CanvasGroup* view = View(index);
+    if (!view) {
+        spdlog::warn("CanvasManager: there is no view {} in this scene", index);
+        return;
+    }
+    EnableViewCanvasGroup(view, setPlayerToControllable, setPlayerTo);
+}
+
+void CanvasManager::FadeCurrencyDisplay(float alpha, float duration) {
+    if (engine::ui::CanvasGroup* group = currencyCg.Get()) FadeGroup(*group, alpha, duration);
+}
+
+void CanvasManager::ShowTopPopupWithText(const std::string& topText, const std::string& bottomText,
+                                         bool isRed, bool doFadeOut) {
+    if (engine::ui::Text* bottom = topPopupBottomText.Get()) bottom->text = bottomText;
+    if (engine::ui::Text* top = topPopupTopText.Get()) top->text = topText;
+    if (engine::ui::Image* background = topPopupBackground.Get()) {
+        background->sprite = isRed ? redSprite : blueSprite;
+        background->color = isRed ? redColor : blueColor;
+    }
+    engine::ui::CanvasGroup* popup = topPopupCG.Get();
+    if (!popup) {
+        spdlog::warn("CanvasManager: no top pop-up in this scene");
+        return;
+    }
+    // A newer pop-up keeps the screen for its own time.
+    topPopupFadeOut_.Kill();
+    FadeGroup(*popup, 1.0f, kTopPopupFade);
+    if (!doFadeOut) return;
+    const engine::Ref<CanvasManager> self(this);
+    topPopupFadeOut_ = engine()
+                           .tweens()
+                           .DelayedCall(kTopPopupHoldSeconds,
+                                        [self] {
+                                            if (CanvasManager* manager = self.Get())
+                                                manager->FadeOutTopPopup();
+                                        })
+                           .SetTarget(engine::Ref<engine::Object>(this));
+}
+
+void CanvasManager::FadeOutTopPopup() {
+    topPopupFadeOut_.Kill();
+    if (engine::ui::CanvasGroup* popup = topPopupCG.Get()) FadeGroup(*popup, 0.0f, kTopPopupFade);
+}
+
+void CanvasManager::ShowTopBanner(const std::string& text, float fadeTo) {
+    if (engine::ui::Text* label = topBannerText.Get()) label->text = text;
+    if (engine::ui::CanvasGroup* banner = topBannerCG.Get()) FadeGroup(*banner, fadeTo, kTopBannerFade);
+}
+
+void CanvasManager::ShowTopBannerV2(const std::string& text, float delay) {
+    const engine::Ref<CanvasManager> self(this);
+    engine()
+        .tweens()
+        .DelayedCall(
+            delay,
+            [self, text] {
+                CanvasManager* manager = self.Get();
+                if (!manager) return;
+                if (engine::ui::Text* label = manager->topBannerText.Get()) label->text = text;
+                engine::ui::CanvasGroup* banner = manager->topBannerCG.Get();
+                if (!banner) return;
+                engine::TweenScheduler& tweens = manager->engine().tweens();
+                tweens.Scale(banner->transform(), banner->transform().localScale(), kTopBannerV2ScaleTime)
+                    .From(engine::Vector3{kTopBannerV2Scale, kTopBannerV2Scale, kTopBannerV2Scale});
+                FadeGroup(*banner, 1.0f, kTopBannerV2Fade);
+            })
+        .SetTarget(engine::Ref<engine::Object>(this));
+}
+
+void CanvasManager::ShowCompleteTopBanner() {
+    engine::ui::Image* check = checkImageTopBanner.Get();
+    if (!check) {
+        spdlog::warn("CanvasManager: no check image on the top banner");
+        return;
+    }
+    engine::TweenScheduler& tweens = engine().tweens();
+    tweens.KillTarget(&check->gameObject());
+    tweens.Scale(check->transform(), 1.0f, kCheckGrow).From(engine::Vector3{0, 0, 0});
+    const engine::Ref<CanvasManager> self(this);
+    tweens
+        .DelayedCall(kCheckHold,
+                     [self] {
+                         CanvasManager* manager = self.Get();
+                         if (!manager) return;
+                         if (engine::ui::Image* image = manager->checkImageTopBanner.Get())
+                             manager->engine().tweens().Scale(image->transform(), 0.0f, kCheckGrow);
+                         if (engine::ui::CanvasGroup* banner = manager->topBannerCG.Get())
+                             FadeGroup(*banner, 0.0f, kTopBannerV2Fade);
+                     })
+        .SetTarget(engine::Ref<engine::Object>(this));
+}
+
+void CanvasManager::RefreshCurrencyTab() {
+    engine::ui::Text* text = currencyText.Get();
+    const PlayerProfile* profile = PlayerProfile::Instance();
+    if (!text || !profile) return;
+    text->text = std::to_string(profile->InventoryValue(profile_keys::kCash));
+}
+
+void CanvasManager::ThereIsAnAlert(MenuButtonType btnType) {
+    MenuButton* tab = nullptr;
+    for (const engine::Ref<MenuButton>& ref : menuButtons)
+        if (MenuButton* button = ref.Get(); button && button->mbType == btnType) {
+            tab = button;
+            break;
+        }
+    if (!tab && menuButtons.empty())
+        for (MenuButton* button : engine().FindObjectsOfType<MenuButton>(true))
+            if (button->mbType == btnType) {
+                tab = button;
+                break;
+            }
+    if (tab) {
+        tab->Alert(true);
+    } else {
+        spdlog::info("CanvasManager: no menu button of type {} for the alert", static_cast<int32_t>(btnType));
+    }
+    if (engine::ui::Button* inventory = openInventoryButton.Get())
+        if (auto* animator = inventory->gameObject().GetComponent<engine::Animator>();
+            animator && animator->HasParameter(kAlertFlag))
+            animator->SetBool(kAlertFlag, true);
+    if (engine::GameObject* marker = notificationObjectOnInventoryButton.Get()) marker->SetActive(true);
+}
+
+void CanvasManager::NoAlert() {
+    if (engine::ui::Button* inventory = openInventoryButton.Get())
+        if (auto* animator = inventory->gameObject().GetComponent<engine::Animator>();
+            animator && animator->HasParameter(kAlertFlag))
+            animator->SetBool(kAlertFlag, false);
+    if (engine::GameObject* marker = notificationObjectOnInventoryButton.Get()) marker->SetActive(false);
+}
+
+CurrencyPanelUi* CanvasManager::CounterFor(CarryableType ct, bool right) const {
+    const PanelPosition wanted = right ? PanelPosition::Right : PanelPosition::Top;
+    for (CurrencyPanelUi* panel : engine().FindObjectsOfType<CurrencyPanelUi>())
+        if (panel->carryableType == ct && panel->panelPosition == wanted) return panel;
+    return nullptr;
+}
+
+std::vector<engine::GameObject*> CanvasManager::FlyingGems(const std::string& iconTemplate,
+                                                           CarryableType ct) {
+    std::vector<engine::GameObject*> made;
+    const engine::ui::CanvasGroup* rightRow = currencyRightCg.Get();
+    const bool right = !rightRow || rightRow->alpha >= kRightRowShownAlpha;
+    CurrencyPanelUi* counter = CounterFor(ct, right);
+    if (!counter) {
+        spdlog::warn("CanvasManager: no {} counter of type {} to fly to", right ? "right" : "top",
+                     static_cast<int32_t>(ct));
+        return made;
+    }
+    if (iconTemplate.empty()) {
+        spdlog::warn("CanvasManager: FlyingGems without an icon template");
+        return made;
+    }
+    for (int i = 0; i < kFlyingIconCount; ++i) {
+        const engine::Vector3 from =
+            transform().position() + flyRandom_.InsideUnitSphere() * kFlyingSpawnRadius;
+        engine::GameObject* icon = engine::Instantiate(scene(), iconTemplate, from, {}, &gameObject());
+        if (!icon) return made;
+        icon->transform().SetPosition(from);
+        made.push_back(icon);
+        const float height = flyRandom_.Range(2.0f, 55.0f);
+        const float duration = flyRandom_.Range(0.4f, 0.6f);
+        const engine::Ref<engine::GameObject> iconRef(icon);
+        engine::TweenScheduler& tweens = engine().tweens();
+        tweens.Jump(icon->transform(), counter->transform().position(), height, 1, duration)
+            .SetDelay(static_cast<float>(i) * kFlyingStagger)
+            .SetEase(engine::Ease::InOutSine)
+            .OnComplete([iconRef] {
+                engine::GameObject* landed = iconRef.Get();
+                if (!landed || landed->IsDestroying()) return;
+                engine::TweenScheduler& t = landed->scene().engine().tweens();
+                t.Scale(landed->transform(), 0.0f, kFlyingShrink);
+                t.DelayedCall(kFlyingDestroyAfter, [iconRef] {
+                     if (engine::GameObject* gone = iconRef.Get(); gone && !gone->IsDestroying())
+                         gone->scene().Destroy(gone);
+                 }).SetTarget(engine::Ref<engine::Object>(landed));
+            });
+    }
+    return made;
 }
 
 engine::ui::CanvasGroup* CanvasManager::View(int index) const {
@@ -223,6 +542,23 @@ void RegisterCanvasComponents() {
     auto& registry = engine::ComponentRegistry::Global();
     registry.Register<CanvasManager>();
     registry.Register<FloatingText>();
+
+    TavrinGameManager::Hooks().showCanvasView = [](int32_t view) {
+        if (CanvasManager* manager = CanvasManager::Instance()) {
+            manager->ShowView(view);
+        } else {
+            spdlog::info("TavrinGameManager: no canvas manager; view {} is not shown", view);
+        }
+    };
+    TavrinGameManager::Hooks().fadeCurrencyDisplay = [](float alpha, float duration) {
+        if (CanvasManager* manager = CanvasManager::Instance()) manager->FadeCurrencyDisplay(alpha, duration);
+    };
+
+    CriminalRush::ShowTopPopupHook() = [](std::string_view title, std::string_view message, bool red,
+                                          bool fadeOut) {
+        if (CanvasManager* manager = CanvasManager::Instance())
+            manager->ShowTopPopupWithText(std::string(title), std::string(message), red, fadeOut);
+    };
 
     NPCBase::Hooks().createFloatingText = [](const std::string& text, engine::Transform* at,
                                              engine::Color color, float yOffset) {

@@ -1,5 +1,6 @@
 // CanvasManager: the controller of an area scene's heads-up display: its views and their cross-fades,
-// the gameplay view's weapon buttons, and the floating hit numbers.
+// the gameplay view's weapon buttons, the death view's buttons, the floating hit numbers, the top pop-up
+// and banner, and the currency icons that fly to the counters.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +19,20 @@ class Transform;
 }  // namespace engine
 
 namespace engine::ui {
+class Button;
 class CanvasGroup;
+class Image;
+class Text;
 }  // namespace engine::ui
 
 namespace tavrin {
 
 class ActivateWeaponButton;
+class CurrencyPanelUi;
 class FloatingText;
+class MenuButton;
+enum class CarryableType : int32_t;
+enum class MenuButtonType : int32_t;
 
 // One per area scene, on the heads-up canvas. Views are addressed by their index in allViewsCG
 // (0: gameplay); the gameplay view is also the parent of every floating text.
@@ -33,6 +41,32 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
 
   public:
     static constexpr int kGameplayView = 0;
+    static constexpr int kPlayerView = 2;
+    static constexpr int kGemsView = 3;
+    static constexpr int kQuestsView = 7;
+    static constexpr int kKeyRewardView = 9;
+    static constexpr int kDeathView = 10;
+    static constexpr const char* kHomePortScene = "HcGame_Port";
+    static constexpr const char* kReviveIdentifier = "A";
+    static constexpr const char* kRevivePlacement = "RV_ResurrectPlayer";
+    static constexpr float kCurrencyFadeDuration = 0.2f;
+    static constexpr float kRightRowFade = 0.5f;
+    static constexpr float kKeySoundVolume = 1.0f;
+    static constexpr float kTopPopupFade = 0.2f;
+    static constexpr float kTopPopupHoldSeconds = 3.0f;
+    static constexpr float kTopBannerFade = 0.5f;
+    static constexpr float kTopBannerV2Scale = 3.0f;
+    static constexpr float kTopBannerV2ScaleTime = 1.0f;
+    static constexpr float kTopBannerV2Fade = 0.2f;
+    static constexpr float kCheckGrow = 0.5f;
+    static constexpr float kCheckHold = 2.5f;
+    static constexpr const char* kAlertFlag = "hasAlert";
+    static constexpr int kFlyingIconCount = 10;
+    static constexpr float kFlyingSpawnRadius = 25.0f;
+    static constexpr float kFlyingStagger = 0.03f;
+    static constexpr float kFlyingShrink = 0.2f;
+    static constexpr float kFlyingDestroyAfter = 3.0f;
+    static constexpr float kRightRowShownAlpha = 0.9f;
     static constexpr float kViewFadeDuration = 0.3f;  // real time
     static constexpr float kViewShowDelay = 0.15f;    // real time
     static constexpr const char* kSwitchViewLog = "Switch to view: {}";
@@ -42,13 +76,17 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
     static constexpr uint64_t kJitterSeed = 0x5EEDF10A7ull;
 
     // ---- Fields, in declaration order ----
-    // The full-screen views by index; only the gameplay view exists so far.
+    // The full-screen views by index (0 gameplay, 2 player, 3 gems, 7 quests and chests, 9 key reward,
+    // 10 death); indices whose view is not in the scene stay empty.
     std::vector<engine::Ref<engine::ui::CanvasGroup>> allViewsCG;
     // The view last switched to.
     engine::Ref<engine::ui::CanvasGroup> activeCg;
     // The whole display, the currency rows, the joystick knob and the menu's tab bar.
     engine::Ref<engine::ui::CanvasGroup> wholeCanvasCG;
+    // The currency display faded on death and resurrection: the group the start adds to the object
+    // named currencyUiParent (kept when the object already has one).
     engine::Ref<engine::ui::CanvasGroup> currencyCg;
+    std::string currencyUiParent = "CurrencyUiParent";
     engine::Ref<engine::ui::CanvasGroup> currencyUpCg;
     engine::Ref<engine::ui::CanvasGroup> currencyRightCg;
     engine::Ref<engine::ui::CanvasGroup> circleKnobCanvasGroup;
@@ -59,12 +97,54 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
     // Template of a floating text: a canvas group with a FloatingText and its text inside.
     std::string floatingTextTemplate;
     int32_t maxFloatingTexts = kDefaultMaxFloatingTexts;
+    // The death view's buttons: home to the port, and revive for a rewarded video.
+    engine::Ref<engine::ui::Button> onDieHomePortButton;
+    engine::Ref<engine::ui::Button> onDieReviveRvButton;
+    // The key reward view's claim button.
+    engine::Ref<engine::ui::Button> claimKeyButton;
+    // The top pop-up: two texts over a background drawn red or blue (sprite and colour).
+    engine::Ref<engine::ui::CanvasGroup> topPopupCG;
+    engine::Ref<engine::ui::Text> topPopupTopText;
+    engine::Ref<engine::ui::Text> topPopupBottomText;
+    engine::Ref<engine::ui::Image> topPopupBackground;
+    std::string redSprite = "rounded";
+    std::string blueSprite = "rounded";
+    engine::Color redColor{0.78f, 0.16f, 0.16f, 0.94f};
+    engine::Color blueColor{0.13f, 0.36f, 0.78f, 0.94f};
+    // The top banner.
+    engine::Ref<engine::ui::Image> checkImageTopBanner;
+    engine::Ref<engine::ui::Text> topBannerText;
+    engine::Ref<engine::ui::CanvasGroup> topBannerCG;
+    // The cash text RefreshCurrencyTab writes.
+    engine::Ref<engine::ui::Text> currencyText;
+    // The unified menu's tabs (empty: every tab of the scene), the inventory button and its alert marker.
+    std::vector<engine::Ref<MenuButton>> menuButtons;
+    engine::Ref<engine::ui::Button> openInventoryButton;
+    engine::Ref<engine::GameObject> notificationObjectOnInventoryButton;
+    // Templates of the icons FlyingGems sends to the counters.
+    std::string flyingGemTemplate;
+    std::string flyingCoinsTemplate;
 
     void VisitFields(engine::FieldVisitor& v) override;
 
-    // Start (after the scene's game initialisation): every view transparent and not interactable, then
-    // view 0 fades in; the weapon buttons take the state of the scene's kind.
+    // Start (after the scene's game initialisation): the unified menu's views fill their empty places of
+    // the list; every view transparent and not interactable, then
+    // view 0 fades in; the wiring below runs, the top banner turns transparent, and the weapon buttons
+    // take the state of the scene's kind.
     void Start() override;
+
+    // The button wiring (each button first loses its listeners, so a second run changes nothing): the
+    // currency display's group, and the death view's buttons.
+    void Initialisation();
+    // The death view's buttons. Home port: the game manager loads "HcGame_Port" cleanly; a scene that is
+    // not built is logged and refused, and the death view stays. Revive: asks the services for the
+    // rewarded video "A" / "RV_ResurrectPlayer"; only its reward callback resurrects the player (and
+    // only while this scene's manager still exists).
+    void OnHomePortButton();
+    void OnReviveButton();
+    // The key reward view's claim: back to the gameplay view, the experience bar fades in (0.2 s), the
+    // scene's gate opens, the right counter row fades in (0.5 s) and the key sound plays.
+    void OnClaimKeyButton();
 
     // Switches the visible view: every other view stops taking touches and fades out (cgToOmit keeps its
     // alpha), and 0.15 s later the new one fades in and takes touches, all in real time; the missions'
@@ -75,6 +155,45 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
                                bool setPlayerTo = false, engine::ui::CanvasGroup* cgToOmit = nullptr);
     // The view of that index, or null.
     engine::ui::CanvasGroup* View(int index) const;
+    // Puts a view into the list at `index` (the list grows with empty entries as needed); views built
+    // by other components (menus) register themselves this way. The view starts hidden unless it is
+    // the active one.
+    void SetView(int index, engine::ui::CanvasGroup* view);
+    // Switches to the view of that index (an empty index is logged and ignored).
+    void ShowView(int index, bool setPlayerToControllable = false, bool setPlayerTo = false);
+
+    // The currency display (currencyCg) fades to `alpha` over `duration` real seconds; nothing without
+    // one.
+    void FadeCurrencyDisplay(float alpha, float duration);
+
+    // The top pop-up: texts set, background red or blue, faded in over 0.2 s; with doFadeOut it fades
+    // out over 0.2 s after 3 s (real time; a newer pop-up cancels an older one's fade-out).
+    void ShowTopPopupWithText(const std::string& topText, const std::string& bottomText, bool isRed,
+                              bool doFadeOut);
+    void FadeOutTopPopup();
+    // The top banner: text set, faded to `fadeTo` over 0.5 s.
+    void ShowTopBanner(const std::string& text, float fadeTo);
+    // After `delay` real seconds: text set, the banner scales from 3 down to its size over 1 s and fades
+    // in over 0.2 s.
+    void ShowTopBannerV2(const std::string& text, float delay);
+    // The check image grows from 0 to 1 over 0.5 s; 2.5 s later it shrinks to 0 over 0.5 s and the banner
+    // fades out over 0.2 s.
+    void ShowCompleteTopBanner();
+    // The profile's cash in currencyText.
+    void RefreshCurrencyTab();
+
+    // Alerts: the first menu button of the type raises its alert, the inventory button's animator gets
+    // "hasAlert" and its marker shows. NoAlert clears the inventory button's (tabs keep theirs).
+    void ThereIsAnAlert(MenuButtonType btnType);
+    void NoAlert();
+
+    // Ten icons of `iconTemplate` fly from around the manager to the counter of `ct`: the right row's
+    // while that row is shown (alpha at least 0.9), else the top row's. Each jumps there (height 2..55,
+    // 0.4..0.6 s, 0.03 s apart), shrinks away on landing and is destroyed 3 s later. Without a counter
+    // of that type in the row nothing flies. Returns the icons made.
+    std::vector<engine::GameObject*> FlyingGems(const std::string& iconTemplate, CarryableType ct);
+    // The counter of `ct` in the right row (right) or the top row, or null.
+    CurrencyPanelUi* CounterFor(CarryableType ct, bool right) const;
 
     // The weapon buttons that exist, in list order.
     std::vector<ActivateWeaponButton*> WeaponButtons() const;
@@ -96,9 +215,12 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
 
     std::vector<engine::Ref<FloatingText>> floatingTexts_;
     engine::Tween pendingShow_;
+    engine::Tween topPopupFadeOut_;
     // The texts' jitter draws from a generator of their own: how many numbers a fight shows must not
     // change what the game's generator gives the characters and the loot.
     engine::Random jitterRandom_{kJitterSeed};
+    // The flights' scatter, heights and durations: a generator of their own for the same reason.
+    engine::Random flyRandom_{kJitterSeed + 1};
 };
 
 // The transform hit numbers aimed at the player appear at: the active controller's health text, else

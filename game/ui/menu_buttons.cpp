@@ -1,0 +1,368 @@
+// The unified menu and its tabs.
+#include "game/ui/menu_buttons.h"
+
+#include <functional>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/anim/animator.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/tween.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/text.h"
+#include "game/core/tavrin_game_manager.h"
+#include "game/player/player_controller_base.h"
+#include "game/progression/mission_manager.h"
+#include "game/progression/player_profile.h"
+#include "game/progression/upgrade_database.h"
+#include "game/ui/canvas_manager.h"
+#include "game/ui/currency_panel_ui.h"
+#include "game/ui/quest_window.h"
+#include "game/ui/settings_menu.h"
+#include "game/ui/xp_canvas.h"
+
+namespace tavrin {
+
+namespace {
+
+void FadeGroup(engine::ui::CanvasGroup& group, float to, float duration) {
+    engine::TweenScheduler& tweens = group.engine().tweens();
+    tweens.KillTarget(&group);
+    const engine::Ref<engine::ui::CanvasGroup> ref(&group);
+    tweens.Fade(
+        engine::Ref<engine::Object>(&group), [ref] { return ref ? ref->alpha : 0.0f; },
+        [ref](float a) {
+            if (engine::ui::CanvasGroup* g = ref.Get()) g->alpha = a;
+        },
+        to, duration);
+}
+
+void SetTouchable(engine::ui::CanvasGroup& group, bool touchable) {
+    group.interactable = touchable;
+    group.blocksRaycasts = touchable;
+}
+
+void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
+    if (engine::GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+void Rewire(const engine::Ref<engine::ui::Button>& button, std::function<void()> fn) {
+    engine::ui::Button* b = button.Get();
+    if (!b) return;
+    b->onClick.RemoveAllListeners();
+    b->onClick.AddListener(std::move(fn));
+}
+
+float GameTimescale() {
+    const TavrinGameManager* gm = TavrinGameManager::Instance();
+    return gm ? gm->globalTimescale : 1.0f;
+}
+
+}  // namespace
+
+// ---- MenuButton ----
+
+void MenuButton::VisitFields(engine::FieldVisitor& v) {
+    v("mbType", mbType);
+    v("b", b);
+    v("animator", animator);
+    v("notifObj", notifObj);
+    v("on", on);
+    v("off", off);
+}
+
+void MenuButton::Awake() {
+    if (!b) b = engine::Ref<engine::ui::Button>(gameObject().GetComponent<engine::ui::Button>());
+    const engine::Ref<MenuButton> self(this);
+    Rewire(b, [self] {
+        if (MenuButton* tab = self.Get()) tab->OnButtonClicked();
+    });
+    if (engine::Animator* a = animator.Get()) a->SetEnabled(true);
+}
+
+void MenuButton::Alert(bool state) {
+    alert_ = state;
+    if (engine::Animator* a = animator.Get()) a->SetBool(kAlertFlag, state);
+    SetShown(notifObj, state);
+}
+
+bool MenuButton::isSelected() const {
+    const engine::GameObject* o = on.Get();
+    return o && o->activeSelf();
+}
+
+void MenuButton::SetSelected(bool selected) {
+    SetShown(on, selected);
+    SetShown(off, !selected);
+}
+
+void MenuButton::OnButtonClicked() {
+    UnifiedMenu* menu = UnifiedMenu::Instance();
+    if (menu)
+        for (const auto& ref : menu->menuButtons)
+            if (MenuButton* tab = ref.Get()) tab->SetSelected(false);
+    SetSelected(true);
+    if (!menu) return;
+    switch (mbType) {
+        case MenuButtonType::Quests:
+            menu->ShowView(menu->questsView.Get());
+            menu->SetChestScreen(false);
+            menu->OpenQuestWindow();
+            break;
+        case MenuButtonType::Chests:
+            menu->ShowView(menu->questsView.Get());
+            menu->CloseQuestWindow();
+            menu->SetChestScreen(true);
+            break;
+        case MenuButtonType::Player:
+            menu->ShowView(menu->playerView.Get());
+            menu->SetChestScreen(false);
+            menu->CloseQuestWindow();
+            menu->ShowSkinPanels(true);
+            break;
+        case MenuButtonType::Weapons:
+            menu->ShowView(menu->playerView.Get());
+            menu->SetChestScreen(false);
+            menu->CloseQuestWindow();
+            menu->ShowSkinPanels(false);
+            break;
+        case MenuButtonType::Gems:
+            menu->ShowView(menu->gemsView.Get());
+            menu->SetChestScreen(false);
+            menu->CloseQuestWindow();
+            break;
+    }
+}
+
+// ---- UnifiedMenu ----
+
+void UnifiedMenu::VisitFields(engine::FieldVisitor& v) {
+    v("menuButtons", menuButtons);
+    v("playerView", playerView);
+    v("gemsView", gemsView);
+    v("questsView", questsView);
+    v("humanSkinsPanel", humanSkinsPanel);
+    v("shipSkinsPanel", shipSkinsPanel);
+    v("chestScreen", chestScreen);
+    v("bottomMenuCg", bottomMenuCg);
+    v("currencyUpCg", currencyUpCg);
+    v("currencyPanelsUi", currencyPanelsUi);
+    v("playerLevelText", playerLevelText);
+    v("openInventoryButton", openInventoryButton);
+    v("closeButton", closeButton);
+    v("settingsButtonOnGameplayView", settingsButtonOnGameplayView);
+    v("settingsButtonInventoryView", settingsButtonInventoryView);
+    v("isOpen", open_);
+    v("worldTimescale", worldTimescale);
+}
+
+void UnifiedMenu::Start() {
+    for (engine::ui::CanvasGroup* view : {playerView.Get(), gemsView.Get(), questsView.Get()})
+        if (view) {
+            view->alpha = 0.0f;
+            SetTouchable(*view, false);
+        }
+    if (engine::ui::CanvasGroup* bar = bottomMenuCg.Get()) {
+        bar->alpha = 0.0f;
+        SetTouchable(*bar, false);
+    }
+    if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) top->alpha = 0.0f;
+    for (const auto& ref : menuButtons)
+        if (MenuButton* tab = ref.Get()) tab->Alert(false);
+    SetChestScreen(false);
+    SetSettingsButtons(false);
+    Wire();
+}
+
+void UnifiedMenu::LateUpdate() {
+    worldTimescale = engine().time().scale;
+}
+
+void UnifiedMenu::OnDestroy() {
+    if (pauseToken_ != 0) engine().pauses().Pop(engine().time(), pauseToken_);
+    pauseToken_ = 0;
+}
+
+void UnifiedMenu::Wire() {
+    const engine::Ref<UnifiedMenu> self(this);
+    Rewire(openInventoryButton, [self] {
+        if (UnifiedMenu* m = self.Get()) m->OnOpenInventoryButton();
+    });
+    Rewire(closeButton, [self] {
+        if (UnifiedMenu* m = self.Get()) m->CloseDownTheUnifiedMenuSystem();
+    });
+    auto openSettings = [] {
+        if (SettingsMenu* settings = SettingsMenu::Instance())
+            settings->OpenSettingsMenu();
+        else
+            spdlog::warn("Settings button: the scene has no settings panel");
+    };
+    Rewire(settingsButtonOnGameplayView, openSettings);
+    Rewire(settingsButtonInventoryView, openSettings);
+}
+
+void UnifiedMenu::SetSettingsButtons(bool inMenu) {
+    if (engine::ui::Button* b = settingsButtonInventoryView.Get()) b->gameObject().SetActive(inMenu);
+    if (engine::ui::Button* b = settingsButtonOnGameplayView.Get()) b->gameObject().SetActive(!inMenu);
+}
+
+void UnifiedMenu::RefreshPlayerCaption() {
+    engine::ui::Text* text = playerLevelText.Get();
+    const PlayerProfile* profile = PlayerProfile::Instance();
+    if (!text || !profile) return;
+    text->text = fmt::format("LEVEL {}  ·  {} XP", profile->player.playerLevel, profile->player.playerExp);
+}
+
+void UnifiedMenu::OnOpenInventoryButton() {
+    if (open_) return;
+    if (XPCanvas* xp = XPCanvas::Instance(); xp && xp->thereIsLevelUpRewardToBeRedeemed) xp->LevelUpPanel();
+
+    CanvasManager* canvas = CanvasManager::Instance();
+    engine::ui::CanvasGroup* view = playerView.Get();
+    if (canvas && view) canvas->EnableViewCanvasGroup(view);
+    if (PlayerControllerBase* pc = ActivePlayerController()) {
+        pc->isControllable = false;
+        pc->isFingerUp = false;
+    }
+    SetSettingsButtons(true);
+    if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) FadeGroup(*top, 1.0f, kFadeDuration);
+    for (const auto& ref : currencyPanelsUi)
+        if (CurrencyPanelUi* counter = ref.Get()) counter->UpdateData();
+    if (canvas)
+        if (engine::ui::CanvasGroup* right = canvas->currencyRightCg.Get())
+            FadeGroup(*right, 0.0f, kFadeDuration);
+    RefreshPlayerCaption();
+    engine::ui::CanvasGroup* bar = bottomMenuCg.Get();
+    if (bar) SetTouchable(*bar, true);
+    open_ = true;
+    if (canvas) canvas->isUnifiedMenuOpen = true;
+    if (MenuButton* player = Tab(MenuButtonType::Player))
+        player->OnButtonClicked();
+    else
+        ShowView(view);
+    if (bar) FadeGroup(*bar, 1.0f, kFadeDuration);
+    if (pauseToken_ == 0) pauseToken_ = engine().pauses().Push(engine().time(), kMenuTimescale);
+    spdlog::info("{}", kOpenLog);
+}
+
+void UnifiedMenu::CloseDownTheUnifiedMenuSystem() {
+    if (!open_) return;
+    CloseQuestWindow();
+    SetChestScreen(false);
+    engine::ui::CanvasGroup* bar = bottomMenuCg.Get();
+    if (bar) {
+        FadeGroup(*bar, 0.0f, kFadeDuration);
+        SetTouchable(*bar, false);
+    }
+    if (pauseToken_ != 0) engine().pauses().Pop(engine().time(), pauseToken_);
+    pauseToken_ = 0;
+    // The menu is the outermost modal: whatever ran inside it, play resumes at the game's time scale.
+    engine().pauses().Reset(engine().time(), GameTimescale());
+    open_ = false;
+    CanvasManager* canvas = CanvasManager::Instance();
+    if (canvas) canvas->isUnifiedMenuOpen = false;
+    SetSettingsButtons(false);
+    if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) FadeGroup(*top, 0.0f, kFadeDuration);
+    if (canvas)
+        if (engine::ui::CanvasGroup* right = canvas->currencyRightCg.Get())
+            FadeGroup(*right, 1.0f, kFadeDuration);
+    if (PlayerControllerBase* pc = ActivePlayerController()) pc->isControllable = true;
+    // The menu's views are not among the canvas manager's: they fade out here.
+    for (engine::ui::CanvasGroup* view : {playerView.Get(), gemsView.Get(), questsView.Get()})
+        if (view) {
+            SetTouchable(*view, false);
+            FadeGroup(*view, 0.0f, kViewFadeDuration);
+        }
+    shown_ = {};
+    if (canvas) canvas->EnableViewCanvasGroup(canvas->View(CanvasManager::kGameplayView));
+    spdlog::info("{}", kCloseLog);
+}
+
+void UnifiedMenu::ShowView(engine::ui::CanvasGroup* view) {
+    if (!view || shown_.Get() == view) return;
+    shown_ = engine::Ref<engine::ui::CanvasGroup>(view);
+    for (engine::ui::CanvasGroup* other : {playerView.Get(), gemsView.Get(), questsView.Get()})
+        if (other && other != view) {
+            SetTouchable(*other, false);
+            FadeGroup(*other, 0.0f, kViewFadeDuration);
+        }
+    // The canvas manager fades the gameplay view out and this one in (real time, after its delay).
+    if (CanvasManager* canvas = CanvasManager::Instance()) {
+        canvas->EnableViewCanvasGroup(view);
+        if (canvas->activeCg.Get() == view) return;
+    }
+    engine::TweenScheduler& tweens = engine().tweens();
+    const engine::Ref<engine::ui::CanvasGroup> ref(view);
+    tweens
+        .DelayedCall(kViewShowDelay,
+                     [ref, self = engine::Ref<UnifiedMenu>(this)] {
+                         engine::ui::CanvasGroup* v = ref.Get();
+                         const UnifiedMenu* m = self.Get();
+                         if (!v || !m || m->shown_.Get() != v) return;
+                         FadeGroup(*v, 1.0f, kViewFadeDuration);
+                         SetTouchable(*v, true);
+                     })
+        .SetTarget(engine::Ref<engine::Object>(this));
+}
+
+QuestWindow* UnifiedMenu::FindQuestWindow() const {
+    return engine().FindObjectOfType<QuestWindow>(true);
+}
+
+MenuButton* UnifiedMenu::Tab(MenuButtonType type) const {
+    for (const auto& ref : menuButtons)
+        if (MenuButton* tab = ref.Get(); tab && tab->mbType == type) return tab;
+    return nullptr;
+}
+
+void UnifiedMenu::OpenQuestWindow() {
+    MissionManager* missions = MissionManager::Instance();
+    if (!missions) {
+        spdlog::warn("Quests tab: the scene has no mission manager");
+        return;
+    }
+    missions->ShowQuestWindow();
+    // The window's close button closes the whole menu around it. The window rewires its button when
+    // it first wakes, so the menu adds its listener after the window has opened.
+    QuestWindow* window = FindQuestWindow();
+    engine::ui::Button* close = window ? window->closeBtn.Get() : nullptr;
+    if (close && hookedQuestClose_.Get() != close) {
+        hookedQuestClose_ = engine::Ref<engine::ui::Button>(close);
+        close->onClick.AddListener([self = engine::Ref<UnifiedMenu>(this)] {
+            if (UnifiedMenu* m = self.Get(); m && m->isOpen()) m->CloseDownTheUnifiedMenuSystem();
+        });
+    }
+    // The window sets its own pause; inside the menu the menu's pause holds.
+    if (open_) engine().time().scale = kMenuTimescale;
+}
+
+void UnifiedMenu::CloseQuestWindow() {
+    QuestWindow* window = FindQuestWindow();
+    if (!window || !window->isOpen()) return;
+    window->Close2();
+    if (open_) engine().time().scale = kMenuTimescale;
+}
+
+void UnifiedMenu::SetChestScreen(bool shown) {
+    SetShown(chestScreen, shown);
+}
+
+void UnifiedMenu::ShowSkinPanels(bool humanSkins) {
+    SetShown(humanSkinsPanel, humanSkins);
+    SetShown(shipSkinsPanel, !humanSkins);
+}
+
+void RegisterMenuComponents() {
+    auto& registry = engine::ComponentRegistry::Global();
+    registry.Register<MenuButton>();
+    registry.Register<UnifiedMenu>();
+    registry.Register<SettingsMenu>();
+    registry.Register<SettingsMenuToggle>();
+    haptics::PlugIntoGame();
+}
+
+}  // namespace tavrin
