@@ -12,6 +12,7 @@
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/physics/collider.h"
 #include "game/core/camera_tools.h"
+#include "game/core/guiding_progress.h"
 #include "game/core/tavrin_game_manager.h"
 #include "game/player/player_controller.h"
 
@@ -207,6 +208,7 @@ void RegisterGuidingComponents() {
     auto& registry = engine::ComponentRegistry::Global();
     registry.Register<GuidingSystem>();
     registry.Register<GuidingSystemTarget>();
+    registry.Register<GuidingProgress>();
     RegisterCameraToolComponents();
 }
 

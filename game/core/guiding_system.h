@@ -104,8 +104,8 @@ class GuidingSystemTarget : public engine::Component {
     GuidingSystem* System() const;
 };
 
-// Registers the guiding system and the small camera components (LookAtCamera, CameraController,
-// CamFollower).
+// Registers the guiding system, its station progress (GuidingProgress) and the small camera components
+// (LookAtCamera, CameraController, CamFollower).
 void RegisterGuidingComponents();
 
 }  // namespace tavrin
