@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/tween.h"
+#include "engine/nav/nav_mesh_system.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/instantiate.h"
@@ -103,12 +104,36 @@ void PlayerController::FixedUpdate() {
     oldLookDir = look;
 
     const engine::Vector3 next =
-        transform().position() + engine::Vector3{steer1, 0.0f, steer2} * (step * speed);
+        KeepOnGround(transform().position(),
+                     transform().position() + engine::Vector3{steer1, 0.0f, steer2} * (step * speed));
     if (body && body->isActiveAndEnabled()) {
         body->MovePosition(next);
     } else {
         transform().SetPosition(next);
     }
+}
+
+engine::Vector3 PlayerController::KeepOnGround(engine::Vector3 from, engine::Vector3 next) const {
+    engine::NavMeshSystem* nav = engine().GetSystem<engine::NavMeshSystem>();
+    if (!nav || !nav->HasMesh()) return next;
+    const float stepLength = (next - from).Magnitude();
+    // The nearest walkable point of a position past the edge is its projection on the edge, so a push
+    // into the shore keeps only the part of the step along it: he stops there, or slides along it.
+    // On open ground the point itself is the nearest, and the step stays as it was.
+    engine::NavMeshHit hit;
+    if (!nav->SamplePosition(next, std::max(kGroundSearchDistance, 2.0f * stepLength), &hit)) return next;
+    if (std::fabs(hit.position.x - next.x) + std::fabs(hit.position.z - next.z) < 1e-5f) return next;
+    // Off the mesh, but walkable ground lies just ahead: a hole the mesh leaves around a tree or a rock,
+    // not the shore. He walks through as before (the bots and timed walks go straight).
+    if (stepLength > 1e-6f) {
+        const engine::Vector3 ahead = next + (next - from) * (kObstacleProbeDistance / stepLength);
+        engine::NavMeshHit beyond;
+        if (nav->SamplePosition(ahead, kGroundSearchDistance, &beyond) &&
+            std::fabs(beyond.position.x - ahead.x) + std::fabs(beyond.position.z - ahead.z) < 1e-3f)
+            return next;
+    }
+    // Only the ground plan is kept: the height stays the body's own (the mesh lies a little off the ground).
+    return {hit.position.x, next.y, hit.position.z};
 }
 
 void PlayerController::OnFingerDown(const engine::input::Finger& finger) {

@@ -24,6 +24,12 @@ class PlayerController : public PlayerControllerBase {
     static constexpr float kTurnRate = 8.0f;             // facing fraction per unit of speed and second
     static constexpr float kTurnToTargetDuration = 0.25f;
     static constexpr float kRagdollMass = 150.0f;
+    // How far from a step's end walkable ground is looked for. Farther away (he was placed off the
+    // walkable area, or the area has none near), the step is taken as it is.
+    static constexpr float kGroundSearchDistance = 1.0f;
+    // A step off the mesh with walkable ground this far straight ahead meets an obstacle's hole (a tree,
+    // a rock), not the edge of the walkable area: it is taken as it is.
+    static constexpr float kObstacleProbeDistance = 3.0f;
     static constexpr std::string_view kRagdollLayer = "Ragdolled";
     // Name of the mixer state of the "Humanoid" controller that the start plays.
     static constexpr std::string_view kLocomotionState = "Locomotion";
@@ -66,6 +72,9 @@ class PlayerController : public PlayerControllerBase {
   private:
     // Hides the knob and holds the idle pose: what input does while the player is not controllable.
     void HoldIdle();
+    // Where a step from `from` to `next` really ends: on the scene's walkable area when it has a navmesh
+    // (the nearest walkable point, so he stops at its edge and slides along it), else `next` itself.
+    engine::Vector3 KeepOnGround(engine::Vector3 from, engine::Vector3 next) const;
 };
 
 // Registers the player controllers with the component registry.
