@@ -34,6 +34,7 @@
 #include "game/ui/currency_panel_ui.h"
 #include "game/ui/floating_text.h"
 #include "game/ui/menu_buttons.h"
+#include "game/ui/canvas_group_fade.h"
 
 namespace tavrin {
 
@@ -49,23 +50,6 @@ bool OnOpenSea() {
     return manager && IsOpenSea(manager->activeArea);
 }
 
-// Fades a group in real time; a newer fade of the same group replaces an older one.
-void FadeGroup(engine::ui::CanvasGroup& group, float to, float duration) {
-    engine::TweenScheduler& tweens = group.engine().tweens();
-    tweens.KillTarget(&group);
-    const engine::Ref<engine::ui::CanvasGroup> ref(&group);
-    tweens.Fade(
-        engine::Ref<engine::Object>(&group), [ref] { return ref ? ref->alpha : 0.0f; },
-        [ref](float a) {
-            if (engine::ui::CanvasGroup* g = ref.Get()) g->alpha = a;
-        },
-        to, duration);
-}
-
-void SetTouchable(engine::ui::CanvasGroup& group, bool touchable) {
-    group.interactable = touchable;
-    group.blocksRaycasts = touchable;
-}
 
 // The horizontal offset of a new floating text: 20 to 30 units to one side, the side drawn first.
 float DrawJitter(engine::Random& random) {
@@ -175,7 +159,7 @@ void CanvasManager::OnClaimKeyButton() {
     } else {
         spdlog::info("CanvasManager: no gate in this scene to open");
     }
-    if (engine::ui::CanvasGroup* right = currencyRightCg.Get()) FadeGroup(*right, 1.0f, kRightRowFade);
+    if (engine::ui::CanvasGroup* right = currencyRightCg.Get()) FadeCanvasGroup(*right, 1.0f, kRightRowFade);
     if (FXManager* fx = FXManager::Instance()) fx->PlaySoundFX(fx->keySound, kKeySoundVolume);
 }
 
@@ -220,7 +204,7 @@ void CanvasManager::SetView(int index, engine::ui::CanvasGroup* view) {
     allViewsCG[static_cast<size_t>(index)] = engine::Ref<engine::ui::CanvasGroup>(view);
     if (view && view != activeCg.Get()) {
         view->alpha = 0.0f;
-        SetTouchable(*view, false);
+        SetCanvasGroupTouchable(*view, false);
     }
 }
 
@@ -234,7 +218,7 @@ void CanvasManager::ShowView(int index, bool setPlayerToControllable, bool setPl
 }
 
 void CanvasManager::FadeCurrencyDisplay(float alpha, float duration) {
-    if (engine::ui::CanvasGroup* group = currencyCg.Get()) FadeGroup(*group, alpha, duration);
+    if (engine::ui::CanvasGroup* group = currencyCg.Get()) FadeCanvasGroup(*group, alpha, duration);
 }
 
 void CanvasManager::ShowTopPopupWithText(const std::string& topText, const std::string& bottomText,
@@ -252,7 +236,7 @@ void CanvasManager::ShowTopPopupWithText(const std::string& topText, const std::
     }
     // A newer pop-up keeps the screen for its own time.
     topPopupFadeOut_.Kill();
-    FadeGroup(*popup, 1.0f, kTopPopupFade);
+    FadeCanvasGroup(*popup, 1.0f, kTopPopupFade);
     if (!doFadeOut) return;
     const engine::Ref<CanvasManager> self(this);
     topPopupFadeOut_ = engine()
@@ -267,12 +251,12 @@ void CanvasManager::ShowTopPopupWithText(const std::string& topText, const std::
 
 void CanvasManager::FadeOutTopPopup() {
     topPopupFadeOut_.Kill();
-    if (engine::ui::CanvasGroup* popup = topPopupCG.Get()) FadeGroup(*popup, 0.0f, kTopPopupFade);
+    if (engine::ui::CanvasGroup* popup = topPopupCG.Get()) FadeCanvasGroup(*popup, 0.0f, kTopPopupFade);
 }
 
 void CanvasManager::ShowTopBanner(const std::string& text, float fadeTo) {
     if (engine::ui::Text* label = topBannerText.Get()) label->text = text;
-    if (engine::ui::CanvasGroup* banner = topBannerCG.Get()) FadeGroup(*banner, fadeTo, kTopBannerFade);
+    if (engine::ui::CanvasGroup* banner = topBannerCG.Get()) FadeCanvasGroup(*banner, fadeTo, kTopBannerFade);
 }
 
 void CanvasManager::ShowTopBannerV2(const std::string& text, float delay) {
@@ -290,7 +274,7 @@ void CanvasManager::ShowTopBannerV2(const std::string& text, float delay) {
                 engine::TweenScheduler& tweens = manager->engine().tweens();
                 tweens.Scale(banner->transform(), banner->transform().localScale(), kTopBannerV2ScaleTime)
                     .From(engine::Vector3{kTopBannerV2Scale, kTopBannerV2Scale, kTopBannerV2Scale});
-                FadeGroup(*banner, 1.0f, kTopBannerV2Fade);
+                FadeCanvasGroup(*banner, 1.0f, kTopBannerV2Fade);
             })
         .SetTarget(engine::Ref<engine::Object>(this));
 }
@@ -313,7 +297,7 @@ void CanvasManager::ShowCompleteTopBanner() {
                          if (engine::ui::Image* image = manager->checkImageTopBanner.Get())
                              manager->engine().tweens().Scale(image->transform(), 0.0f, kCheckGrow);
                          if (engine::ui::CanvasGroup* banner = manager->topBannerCG.Get())
-                             FadeGroup(*banner, 0.0f, kTopBannerV2Fade);
+                             FadeCanvasGroup(*banner, 0.0f, kTopBannerV2Fade);
                      })
         .SetTarget(engine::Ref<engine::Object>(this));
 }
@@ -432,12 +416,12 @@ void CanvasManager::EnableViewCanvasGroup(engine::ui::CanvasGroup* cgToShow, boo
     for (const engine::Ref<engine::ui::CanvasGroup>& ref : allViewsCG) {
         engine::ui::CanvasGroup* view = ref.Get();
         if (!view) continue;
-        SetTouchable(*view, false);
-        if (view != cgToOmit) FadeGroup(*view, 0.0f, kViewFadeDuration);
+        SetCanvasGroupTouchable(*view, false);
+        if (view != cgToOmit) FadeCanvasGroup(*view, 0.0f, kViewFadeDuration);
     }
     if (const MissionManager* missions = MissionManager::Instance())
         if (engine::ui::CanvasGroup* quests = missions->missionCanvasGroup.Get())
-            FadeGroup(*quests, cgToShow == View(kGameplayView) ? 1.0f : 0.0f, kViewFadeDuration);
+            FadeCanvasGroup(*quests, cgToShow == View(kGameplayView) ? 1.0f : 0.0f, kViewFadeDuration);
 
     // A switch within the delay of the previous one shows only the newer view.
     pendingShow_.Kill();
@@ -448,8 +432,8 @@ void CanvasManager::EnableViewCanvasGroup(engine::ui::CanvasGroup* cgToShow, boo
                                     [shown] {
                                         engine::ui::CanvasGroup* view = shown.Get();
                                         if (!view) return;
-                                        FadeGroup(*view, 1.0f, kViewFadeDuration);
-                                        SetTouchable(*view, true);
+                                        FadeCanvasGroup(*view, 1.0f, kViewFadeDuration);
+                                        SetCanvasGroupTouchable(*view, true);
                                     })
                        .SetTarget(engine::Ref<engine::Object>(this));
 }

@@ -24,27 +24,12 @@
 #include "game/ui/quest_window.h"
 #include "game/ui/settings_menu.h"
 #include "game/ui/xp_canvas.h"
+#include "game/ui/canvas_group_fade.h"
 
 namespace tavrin {
 
 namespace {
 
-void FadeGroup(engine::ui::CanvasGroup& group, float to, float duration) {
-    engine::TweenScheduler& tweens = group.engine().tweens();
-    tweens.KillTarget(&group);
-    const engine::Ref<engine::ui::CanvasGroup> ref(&group);
-    tweens.Fade(
-        engine::Ref<engine::Object>(&group), [ref] { return ref ? ref->alpha : 0.0f; },
-        [ref](float a) {
-            if (engine::ui::CanvasGroup* g = ref.Get()) g->alpha = a;
-        },
-        to, duration);
-}
-
-void SetTouchable(engine::ui::CanvasGroup& group, bool touchable) {
-    group.interactable = touchable;
-    group.blocksRaycasts = touchable;
-}
 
 void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
     if (engine::GameObject* o = object.Get()) o->SetActive(shown);
@@ -164,11 +149,11 @@ void UnifiedMenu::Start() {
     for (engine::ui::CanvasGroup* view : {playerView.Get(), gemsView.Get(), questsView.Get()})
         if (view) {
             view->alpha = 0.0f;
-            SetTouchable(*view, false);
+            SetCanvasGroupTouchable(*view, false);
         }
     if (engine::ui::CanvasGroup* bar = bottomMenuCg.Get()) {
         bar->alpha = 0.0f;
-        SetTouchable(*bar, false);
+        SetCanvasGroupTouchable(*bar, false);
     }
     if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) top->alpha = 0.0f;
     for (const auto& ref : menuButtons)
@@ -229,22 +214,22 @@ void UnifiedMenu::OnOpenInventoryButton() {
         pc->isFingerUp = false;
     }
     SetSettingsButtons(true);
-    if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) FadeGroup(*top, 1.0f, kFadeDuration);
+    if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) FadeCanvasGroup(*top, 1.0f, kFadeDuration);
     for (const auto& ref : currencyPanelsUi)
         if (CurrencyPanelUi* counter = ref.Get()) counter->UpdateData();
     if (canvas)
         if (engine::ui::CanvasGroup* right = canvas->currencyRightCg.Get())
-            FadeGroup(*right, 0.0f, kFadeDuration);
+            FadeCanvasGroup(*right, 0.0f, kFadeDuration);
     RefreshPlayerCaption();
     engine::ui::CanvasGroup* bar = bottomMenuCg.Get();
-    if (bar) SetTouchable(*bar, true);
+    if (bar) SetCanvasGroupTouchable(*bar, true);
     open_ = true;
     if (canvas) canvas->isUnifiedMenuOpen = true;
     if (MenuButton* player = Tab(MenuButtonType::Player))
         player->OnButtonClicked();
     else
         ShowView(view);
-    if (bar) FadeGroup(*bar, 1.0f, kFadeDuration);
+    if (bar) FadeCanvasGroup(*bar, 1.0f, kFadeDuration);
     if (pauseToken_ == 0) pauseToken_ = engine().pauses().Push(engine().time(), kMenuTimescale);
     spdlog::info("{}", kOpenLog);
 }
@@ -255,8 +240,8 @@ void UnifiedMenu::CloseDownTheUnifiedMenuSystem() {
     SetChestScreen(false);
     engine::ui::CanvasGroup* bar = bottomMenuCg.Get();
     if (bar) {
-        FadeGroup(*bar, 0.0f, kFadeDuration);
-        SetTouchable(*bar, false);
+        FadeCanvasGroup(*bar, 0.0f, kFadeDuration);
+        SetCanvasGroupTouchable(*bar, false);
     }
     if (pauseToken_ != 0) engine().pauses().Pop(engine().time(), pauseToken_);
     pauseToken_ = 0;
@@ -266,16 +251,16 @@ void UnifiedMenu::CloseDownTheUnifiedMenuSystem() {
     CanvasManager* canvas = CanvasManager::Instance();
     if (canvas) canvas->isUnifiedMenuOpen = false;
     SetSettingsButtons(false);
-    if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) FadeGroup(*top, 0.0f, kFadeDuration);
+    if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) FadeCanvasGroup(*top, 0.0f, kFadeDuration);
     if (canvas)
         if (engine::ui::CanvasGroup* right = canvas->currencyRightCg.Get())
-            FadeGroup(*right, 1.0f, kFadeDuration);
+            FadeCanvasGroup(*right, 1.0f, kFadeDuration);
     if (PlayerControllerBase* pc = ActivePlayerController()) pc->isControllable = true;
     // The menu's views are not among the canvas manager's: they fade out here.
     for (engine::ui::CanvasGroup* view : {playerView.Get(), gemsView.Get(), questsView.Get()})
         if (view) {
-            SetTouchable(*view, false);
-            FadeGroup(*view, 0.0f, kViewFadeDuration);
+            SetCanvasGroupTouchable(*view, false);
+            FadeCanvasGroup(*view, 0.0f, kViewFadeDuration);
         }
     shown_ = {};
     if (canvas) canvas->EnableViewCanvasGroup(canvas->View(CanvasManager::kGameplayView));
@@ -287,8 +272,8 @@ void UnifiedMenu::ShowView(engine::ui::CanvasGroup* view) {
     shown_ = engine::Ref<engine::ui::CanvasGroup>(view);
     for (engine::ui::CanvasGroup* other : {playerView.Get(), gemsView.Get(), questsView.Get()})
         if (other && other != view) {
-            SetTouchable(*other, false);
-            FadeGroup(*other, 0.0f, kViewFadeDuration);
+            SetCanvasGroupTouchable(*other, false);
+            FadeCanvasGroup(*other, 0.0f, kViewFadeDuration);
         }
     // The canvas manager fades the gameplay view out and this one in (real time, after its delay).
     if (CanvasManager* canvas = CanvasManager::Instance()) {
@@ -303,8 +288,8 @@ void UnifiedMenu::ShowView(engine::ui::CanvasGroup* view) {
                          engine::ui::CanvasGroup* v = ref.Get();
                          const UnifiedMenu* m = self.Get();
                          if (!v || !m || m->shown_.Get() != v) return;
-                         FadeGroup(*v, 1.0f, kViewFadeDuration);
-                         SetTouchable(*v, true);
+                         FadeCanvasGroup(*v, 1.0f, kViewFadeDuration);
+                         SetCanvasGroupTouchable(*v, true);
                      })
         .SetTarget(engine::Ref<engine::Object>(this));
 }

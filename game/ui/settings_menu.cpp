@@ -17,6 +17,7 @@
 #include "game/player/player_weapon.h"
 #include "game/progression/player_profile.h"
 #include "game/progression/upgrade_database.h"
+#include "game/ui/canvas_group_fade.h"
 
 namespace tavrin {
 
@@ -24,22 +25,6 @@ namespace {
 
 bool hapticOn = true;
 
-void FadePanel(engine::ui::CanvasGroup& group, float to, float duration) {
-    engine::TweenScheduler& tweens = group.engine().tweens();
-    tweens.KillTarget(&group);
-    const engine::Ref<engine::ui::CanvasGroup> ref(&group);
-    tweens.Fade(
-        engine::Ref<engine::Object>(&group), [ref] { return ref ? ref->alpha : 0.0f; },
-        [ref](float a) {
-            if (engine::ui::CanvasGroup* g = ref.Get()) g->alpha = a;
-        },
-        to, duration);
-}
-
-void SetTouchable(engine::ui::CanvasGroup& group, bool touchable) {
-    group.interactable = touchable;
-    group.blocksRaycasts = touchable;
-}
 
 }  // namespace
 
@@ -173,7 +158,7 @@ void SettingsMenu::VisitFields(engine::FieldVisitor& v) {
 void SettingsMenu::Start() {
     if (engine::ui::CanvasGroup* group = cg.Get()) {
         group->alpha = 0.0f;
-        SetTouchable(*group, false);
+        SetCanvasGroupTouchable(*group, false);
     }
     if (engine::ui::Button* close = button.Get()) {
         close->onClick.RemoveAllListeners();
@@ -192,8 +177,8 @@ void SettingsMenu::OnDestroy() {
 
 void SettingsMenu::OpenSettingsMenu() {
     if (engine::ui::CanvasGroup* group = cg.Get()) {
-        FadePanel(*group, 1.0f, kFadeDuration);
-        SetTouchable(*group, true);
+        FadeCanvasGroup(*group, 1.0f, kFadeDuration);
+        SetCanvasGroupTouchable(*group, true);
     }
     if (pauseToken_ == 0) pauseToken_ = engine().pauses().Push(engine().time(), kPausedTimescale);
     spdlog::info("Settings opened");
@@ -201,8 +186,8 @@ void SettingsMenu::OpenSettingsMenu() {
 
 void SettingsMenu::CloseSettingsMenu() {
     if (engine::ui::CanvasGroup* group = cg.Get()) {
-        FadePanel(*group, 0.0f, kFadeDuration);
-        SetTouchable(*group, false);
+        FadeCanvasGroup(*group, 0.0f, kFadeDuration);
+        SetCanvasGroupTouchable(*group, false);
     }
     if (pauseToken_ != 0) {
         engine::PauseStack& pauses = engine().pauses();
