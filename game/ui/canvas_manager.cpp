@@ -31,10 +31,10 @@
 #include "game/progression/player_profile.h"
 #include "game/progression/player_record.h"
 #include "game/services/services_manager.h"
+#include "game/ui/canvas_group_fade.h"
 #include "game/ui/currency_panel_ui.h"
 #include "game/ui/floating_text.h"
 #include "game/ui/menu_buttons.h"
-#include "game/ui/canvas_group_fade.h"
 
 namespace tavrin {
 
@@ -50,7 +50,6 @@ bool OnOpenSea() {
     return manager && IsOpenSea(manager->activeArea);
 }
 
-
 // The horizontal offset of a new floating text: 20 to 30 units to one side, the side drawn first.
 float DrawJitter(engine::Random& random) {
     const float side = random.Value();
@@ -65,6 +64,7 @@ void CanvasManager::VisitFields(engine::FieldVisitor& v) {
     v("activeCg", activeCg);
     v("wholeCanvasCG", wholeCanvasCG);
     v("currencyCg", currencyCg);
+    v("currencyPanelsUi", currencyPanelsUi);
     v("currencyUpCg", currencyUpCg);
     v("currencyRightCg", currencyRightCg);
     v("circleKnobCanvasGroup", circleKnobCanvasGroup);
@@ -94,6 +94,9 @@ void CanvasManager::VisitFields(engine::FieldVisitor& v) {
     v("notificationObjectOnInventoryButton", notificationObjectOnInventoryButton);
     v("flyingGemTemplate", flyingGemTemplate);
     v("flyingCoinsTemplate", flyingCoinsTemplate);
+    v("debugViewBtn", debugViewBtn);
+    v("backButtonDebugView", backButtonDebugView);
+    v("debugViewCg", debugViewCg);
 }
 
 void CanvasManager::Start() {
@@ -105,6 +108,7 @@ void CanvasManager::Start() {
                                                                       {kQuestsView, menu->questsView.Get()}};
         for (const auto& [index, view] : menuViews)
             if (view && !View(index)) SetView(index, view);
+        if (!openInventoryButton) openInventoryButton = menu->openInventoryButton;
     }
     for (const engine::Ref<engine::ui::CanvasGroup>& ref : allViewsCG)
         if (engine::ui::CanvasGroup* view = ref.Get()) {
@@ -118,8 +122,26 @@ void CanvasManager::Start() {
 }
 
 void CanvasManager::Initialisation() {
-    // The inventory button's alert marker starts hidden.
+    // The alerts start cleared: the inventory button's marker and every tab's; a waiting chest raises
+    // its tab's again.
     if (engine::GameObject* marker = notificationObjectOnInventoryButton.Get()) marker->SetActive(false);
+    for (MenuButton* tab : MenuButtons()) tab->Alert(false);
+    RaiseChestAlertIfDue();
+
+    const engine::Ref<CanvasManager> self(this);
+    auto wire = [&self](const engine::Ref<engine::ui::Button>& ref, void (CanvasManager::*action)()) {
+        engine::ui::Button* button = ref.Get();
+        if (!button) return;
+        button->onClick.RemoveAllListeners();
+        button->onClick.AddListener([self, action] {
+            if (CanvasManager* manager = self.Get()) (manager->*action)();
+        });
+    };
+    wire(openInventoryButton, &CanvasManager::OnOpenInventoryButton);
+    // The debug panel's button is hidden until a tool shows it.
+    if (engine::ui::Button* debug = debugViewBtn.Get()) debug->gameObject().SetActive(false);
+    wire(debugViewBtn, &CanvasManager::OnDebugViewButton);
+    wire(backButtonDebugView, &CanvasManager::OnBackButtonDebugView);
 
     // The currency display.
     if (!currencyUiParent.empty())
@@ -129,26 +151,52 @@ void CanvasManager::Initialisation() {
             currencyCg = engine::Ref<engine::ui::CanvasGroup>(group);
         }
 
-    // The death view.
-    const engine::Ref<CanvasManager> self(this);
-    if (engine::ui::Button* home = onDieHomePortButton.Get()) {
-        home->onClick.RemoveAllListeners();
-        home->onClick.AddListener([self] {
-            if (CanvasManager* manager = self.Get()) manager->OnHomePortButton();
-        });
+    // The death view and the key reward view.
+    wire(onDieHomePortButton, &CanvasManager::OnHomePortButton);
+    wire(claimKeyButton, &CanvasManager::OnClaimKeyButton);
+    wire(onDieReviveRvButton, &CanvasManager::OnReviveButton);
+}
+
+void CanvasManager::OnOpenInventoryButton() {
+    if (UnifiedMenu* menu = UnifiedMenu::Instance()) {
+        menu->OnOpenInventoryButton();
+    } else {
+        spdlog::warn("CanvasManager: no unified menu in this scene; the inventory button does nothing");
     }
-    if (engine::ui::Button* claim = claimKeyButton.Get()) {
-        claim->onClick.RemoveAllListeners();
-        claim->onClick.AddListener([self] {
-            if (CanvasManager* manager = self.Get()) manager->OnClaimKeyButton();
-        });
+}
+
+void CanvasManager::CloseDownTheUnifiedMenuSystem() {
+    if (UnifiedMenu* menu = UnifiedMenu::Instance()) {
+        menu->CloseDownTheUnifiedMenuSystem();
+    } else {
+        spdlog::warn("CanvasManager: no unified menu in this scene to close");
     }
-    if (engine::ui::Button* revive = onDieReviveRvButton.Get()) {
-        revive->onClick.RemoveAllListeners();
-        revive->onClick.AddListener([self] {
-            if (CanvasManager* manager = self.Get()) manager->OnReviveButton();
-        });
+}
+
+void CanvasManager::OnDebugViewButton() {
+    engine::ui::CanvasGroup* debugView = debugViewCg.Get();
+    if (!debugView) {
+        spdlog::info(kNoDebugPanelLog);
+        return;
     }
+    EnableViewCanvasGroup(debugView, true, true);
+}
+
+void CanvasManager::OnBackButtonDebugView() {
+    ShowView(kGameplayView);
+}
+
+void CanvasManager::RefreshUI() {
+    RefreshCurrencies();
+}
+
+void CanvasManager::RefreshCurrencies() {
+    if (!currencyPanelsUi.empty()) {
+        for (const engine::Ref<CurrencyPanelUi>& ref : currencyPanelsUi)
+            if (CurrencyPanelUi* counter = ref.Get()) counter->UpdateData();
+        return;
+    }
+    for (CurrencyPanelUi* counter : engine().FindObjectsOfType<CurrencyPanelUi>()) counter->UpdateData();
 }
 
 void CanvasManager::OnClaimKeyButton() {
@@ -309,37 +357,44 @@ void CanvasManager::RefreshCurrencyTab() {
     text->text = std::to_string(profile->InventoryValue(profile_keys::kCash));
 }
 
+std::vector<MenuButton*> CanvasManager::MenuButtons() const {
+    std::vector<MenuButton*> out;
+    for (const engine::Ref<MenuButton>& ref : menuButtons)
+        if (MenuButton* button = ref.Get()) out.push_back(button);
+    if (menuButtons.empty()) out = engine().FindObjectsOfType<MenuButton>(true);
+    return out;
+}
+
 void CanvasManager::ThereIsAnAlert(MenuButtonType btnType) {
     MenuButton* tab = nullptr;
-    for (const engine::Ref<MenuButton>& ref : menuButtons)
-        if (MenuButton* button = ref.Get(); button && button->mbType == btnType) {
+    for (MenuButton* button : MenuButtons())
+        if (button->mbType == btnType) {
             tab = button;
             break;
         }
-    if (!tab && menuButtons.empty())
-        for (MenuButton* button : engine().FindObjectsOfType<MenuButton>(true))
-            if (button->mbType == btnType) {
-                tab = button;
-                break;
-            }
     if (tab) {
         tab->Alert(true);
     } else {
         spdlog::info("CanvasManager: no menu button of type {} for the alert", static_cast<int32_t>(btnType));
     }
-    if (engine::ui::Button* inventory = openInventoryButton.Get())
-        if (auto* animator = inventory->gameObject().GetComponent<engine::Animator>();
-            animator && animator->HasParameter(kAlertFlag))
-            animator->SetBool(kAlertFlag, true);
-    if (engine::GameObject* marker = notificationObjectOnInventoryButton.Get()) marker->SetActive(true);
+    MarkInventoryButton(true);
 }
 
 void CanvasManager::NoAlert() {
+    MarkInventoryButton(false);
+}
+
+void CanvasManager::MarkInventoryButton(bool state) {
     if (engine::ui::Button* inventory = openInventoryButton.Get())
         if (auto* animator = inventory->gameObject().GetComponent<engine::Animator>();
             animator && animator->HasParameter(kAlertFlag))
-            animator->SetBool(kAlertFlag, false);
-    if (engine::GameObject* marker = notificationObjectOnInventoryButton.Get()) marker->SetActive(false);
+            animator->SetBool(kAlertFlag, state);
+    if (engine::GameObject* marker = notificationObjectOnInventoryButton.Get()) marker->SetActive(state);
+}
+
+void CanvasManager::RaiseChestAlertIfDue() {
+    // A chest waits when the chest manager holds chests or its active chest is completed; the game has
+    // no chest manager yet, so no chest ever waits.
 }
 
 CurrencyPanelUi* CanvasManager::CounterFor(CarryableType ct, bool right) const {

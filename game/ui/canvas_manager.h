@@ -1,6 +1,7 @@
 // CanvasManager: the controller of an area scene's heads-up display: its views and their cross-fades,
 // the gameplay view's weapon buttons, the death view's buttons, the floating hit numbers, the top pop-up
-// and banner, and the currency icons that fly to the counters.
+// and banner, the currency icons that fly to the counters, the counters' refresh, the menu alerts, and
+// the entry points of the unified menu.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "engine/core/tween.h"
 #include "engine/math/vector.h"
 #include "engine/text/random.h"
+#include "game/carry/currency_display.h"
 
 namespace engine {
 class Transform;
@@ -35,8 +37,11 @@ enum class CarryableType : int32_t;
 enum class MenuButtonType : int32_t;
 
 // One per area scene, on the heads-up canvas. Views are addressed by their index in allViewsCG
-// (0: gameplay); the gameplay view is also the parent of every floating text.
-class CanvasManager : public engine::Component, public engine::SceneSingleton<CanvasManager> {
+// (0: gameplay); the gameplay view is also the parent of every floating text. It is the scene's
+// CurrencyDisplay: the carrier asks it to redraw the counters after every balance change.
+class CanvasManager : public engine::Component,
+                      public engine::SceneSingleton<CanvasManager>,
+                      public CurrencyDisplay {
     ENGINE_COMPONENT(CanvasManager)
 
   public:
@@ -70,6 +75,7 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
     static constexpr float kViewFadeDuration = 0.3f;  // real time
     static constexpr float kViewShowDelay = 0.15f;    // real time
     static constexpr const char* kSwitchViewLog = "Switch to view: {}";
+    static constexpr const char* kNoDebugPanelLog = "CanvasManager: the debug panel is not in this build yet";
     // Floating texts above this many at once recycle the oldest one, so a long fight keeps a fixed
     // number of objects.
     static constexpr int32_t kDefaultMaxFloatingTexts = 32;
@@ -87,6 +93,8 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
     // named currencyUiParent (kept when the object already has one).
     engine::Ref<engine::ui::CanvasGroup> currencyCg;
     std::string currencyUiParent = "CurrencyUiParent";
+    // The currency counters RefreshCurrencies redraws (empty: every counter of the scene).
+    std::vector<engine::Ref<CurrencyPanelUi>> currencyPanelsUi;
     engine::Ref<engine::ui::CanvasGroup> currencyUpCg;
     engine::Ref<engine::ui::CanvasGroup> currencyRightCg;
     engine::Ref<engine::ui::CanvasGroup> circleKnobCanvasGroup;
@@ -124,6 +132,11 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
     // Templates of the icons FlyingGems sends to the counters.
     std::string flyingGemTemplate;
     std::string flyingCoinsTemplate;
+    // The debug button (hidden at start; the ad-creative tool may show it), the debug panel's back
+    // button, and the debug panel's own view (empty until the panel is part of the game).
+    engine::Ref<engine::ui::Button> debugViewBtn;
+    engine::Ref<engine::ui::Button> backButtonDebugView;
+    engine::Ref<engine::ui::CanvasGroup> debugViewCg;
 
     void VisitFields(engine::FieldVisitor& v) override;
 
@@ -134,8 +147,26 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
     void Start() override;
 
     // The button wiring (each button first loses its listeners, so a second run changes nothing): the
-    // currency display's group, and the death view's buttons.
+    // menu alerts cleared (a chest alert is raised only when a chest is waiting), the inventory button
+    // opens the unified menu, the currency display's group, the death view's and key view's buttons,
+    // and the debug buttons (the debug button hidden).
     void Initialisation();
+
+    // The unified menu's entry points: every button and window opens and closes the menu here. The
+    // scene's UnifiedMenu carries them out (time scale, controllability, tab bar, counter rows, views);
+    // without one they are logged and do nothing.
+    void OnOpenInventoryButton();
+    void CloseDownTheUnifiedMenuSystem();
+
+    // The debug button: the debug panel's view is shown and the player stays controllable. Without a
+    // debug panel it is logged and nothing changes. The back button returns to the gameplay view.
+    void OnDebugViewButton();
+    void OnBackButtonDebugView();
+
+    // CurrencyDisplay. RefreshCurrencies: every counter (currencyPanelsUi, or the scene's) counts to its
+    // balance. RefreshUI does the same, so a caller that only saved a balance still sees it counted.
+    void RefreshUI() override;
+    void RefreshCurrencies() override;
     // The death view's buttons. Home port: the game manager loads "HcGame_Port" cleanly; a scene that is
     // not built is logged and refused, and the death view stays. Revive: asks the services for the
     // rewarded video "A" / "RV_ResurrectPlayer"; only its reward callback resurrects the player (and
@@ -186,6 +217,13 @@ class CanvasManager : public engine::Component, public engine::SceneSingleton<Ca
     // "hasAlert" and its marker shows. NoAlert clears the inventory button's (tabs keep theirs).
     void ThereIsAnAlert(MenuButtonType btnType);
     void NoAlert();
+    // Only the inventory button's mark (animator "hasAlert" and marker): a waiting level-up reward.
+    void MarkInventoryButton(bool state);
+    // The menu's tabs: menuButtons, or every tab of the scene when the list is empty.
+    std::vector<MenuButton*> MenuButtons() const;
+    // Raises the Chests alert when a chest is waiting to be opened. Chests are not part of the game
+    // yet, so nothing is ever waiting and nothing is raised.
+    void RaiseChestAlertIfDue();
 
     // Ten icons of `iconTemplate` fly from around the manager to the counter of `ct`: the right row's
     // while that row is shown (alpha at least 0.9), else the top row's. Each jumps there (height 2..55,

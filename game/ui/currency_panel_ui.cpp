@@ -2,6 +2,9 @@
 #include "game/ui/currency_panel_ui.h"
 
 #include <cmath>
+#include <optional>
+
+#include <spdlog/spdlog.h>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/ease.h"
@@ -11,7 +14,6 @@
 #include "game/progression/player_profile.h"
 #include "game/progression/player_record.h"
 #include "game/ui/canvas_manager.h"
-#include "game/ui/hud_currency_display.h"
 
 namespace tavrin {
 
@@ -70,8 +72,14 @@ void CurrencyPanelUi::UpdateData() {
         }
     }
     if (!amountText) return;
-    const int64_t from = ShownAmount();
     const int64_t to = TargetAmount();
+    const std::optional<int64_t> shown = engine::text::ParseInt64(amountText->text);
+    if (!shown) {
+        // A scene text that is no number: the counter shows the balance at once instead of counting.
+        spdlog::warn("CurrencyPanelUi: \"{}\" shows no whole number; set to {} without counting",
+                     amountText->text, to);
+    }
+    const int64_t from = shown.value_or(to);
     auto& tweens = engine().tweens();
     tweens.KillTarget(this);
     const engine::Ref<engine::ui::Text> text = amountText;
@@ -95,14 +103,9 @@ void CurrencyPanelUi::UpdateData() {
         .OnComplete([write, to] { write(to); });
 }
 
-void HudCurrencyDisplay::RefreshCurrencies() {
-    for (CurrencyPanelUi* panel : engine().FindObjectsOfType<CurrencyPanelUi>()) panel->UpdateData();
-}
-
 void RegisterHudComponents() {
     auto& registry = engine::ComponentRegistry::Global();
     registry.Register<CurrencyPanelUi>();
-    registry.Register<HudCurrencyDisplay>();
     RegisterCanvasComponents();
 }
 

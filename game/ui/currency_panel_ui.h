@@ -49,7 +49,7 @@ class CurrencyPanelUi : public engine::Component {
     int64_t ShownAmount() const;
 };
 
-// Registers the heads-up components (CurrencyPanelUi, HudCurrencyDisplay, and the canvas manager's).
+// Registers the heads-up components (CurrencyPanelUi and the canvas manager's).
 void RegisterHudComponents();
 
 }  // namespace tavrin

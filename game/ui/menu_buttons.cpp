@@ -19,17 +19,17 @@
 #include "game/progression/mission_manager.h"
 #include "game/progression/player_profile.h"
 #include "game/progression/upgrade_database.h"
+#include "game/ui/canvas_group_fade.h"
 #include "game/ui/canvas_manager.h"
 #include "game/ui/currency_panel_ui.h"
+#include "game/ui/open_url_btn.h"
 #include "game/ui/quest_window.h"
 #include "game/ui/settings_menu.h"
 #include "game/ui/xp_canvas.h"
-#include "game/ui/canvas_group_fade.h"
 
 namespace tavrin {
 
 namespace {
-
 
 void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
     if (engine::GameObject* o = object.Get()) o->SetActive(shown);
@@ -156,8 +156,6 @@ void UnifiedMenu::Start() {
         SetCanvasGroupTouchable(*bar, false);
     }
     if (engine::ui::CanvasGroup* top = currencyUpCg.Get()) top->alpha = 0.0f;
-    for (const auto& ref : menuButtons)
-        if (MenuButton* tab = ref.Get()) tab->Alert(false);
     SetChestScreen(false);
     SetSettingsButtons(false);
     Wire();
@@ -173,12 +171,18 @@ void UnifiedMenu::OnDestroy() {
 }
 
 void UnifiedMenu::Wire() {
-    const engine::Ref<UnifiedMenu> self(this);
-    Rewire(openInventoryButton, [self] {
-        if (UnifiedMenu* m = self.Get()) m->OnOpenInventoryButton();
+    // The menu opens and closes through the canvas manager, as every other caller does.
+    Rewire(openInventoryButton, [] {
+        if (CanvasManager* canvas = CanvasManager::Instance())
+            canvas->OnOpenInventoryButton();
+        else
+            spdlog::warn("Inventory button: the scene has no canvas manager");
     });
-    Rewire(closeButton, [self] {
-        if (UnifiedMenu* m = self.Get()) m->CloseDownTheUnifiedMenuSystem();
+    Rewire(closeButton, [] {
+        if (CanvasManager* canvas = CanvasManager::Instance())
+            canvas->CloseDownTheUnifiedMenuSystem();
+        else
+            spdlog::warn("Menu close button: the scene has no canvas manager");
     });
     auto openSettings = [] {
         if (SettingsMenu* settings = SettingsMenu::Instance())
@@ -208,7 +212,7 @@ void UnifiedMenu::OnOpenInventoryButton() {
 
     CanvasManager* canvas = CanvasManager::Instance();
     engine::ui::CanvasGroup* view = playerView.Get();
-    if (canvas && view) canvas->EnableViewCanvasGroup(view);
+    ShowView(view);
     if (PlayerControllerBase* pc = ActivePlayerController()) {
         pc->isControllable = false;
         pc->isFingerUp = false;
@@ -220,15 +224,15 @@ void UnifiedMenu::OnOpenInventoryButton() {
     if (canvas)
         if (engine::ui::CanvasGroup* right = canvas->currencyRightCg.Get())
             FadeCanvasGroup(*right, 0.0f, kFadeDuration);
+    if (auto& fadeBar = TavrinGameManager::Hooks().fadeExperienceBar) fadeBar(0.0f, kFadeDuration);
     RefreshPlayerCaption();
     engine::ui::CanvasGroup* bar = bottomMenuCg.Get();
     if (bar) SetCanvasGroupTouchable(*bar, true);
     open_ = true;
     if (canvas) canvas->isUnifiedMenuOpen = true;
-    if (MenuButton* player = Tab(MenuButtonType::Player))
-        player->OnButtonClicked();
-    else
-        ShowView(view);
+    if (MenuButton* player = Tab(MenuButtonType::Player)) player->OnButtonClicked();
+    // (Selecting the equipped skin in the skin shop joins here once skins are part of the game.)
+    if (canvas) canvas->RaiseChestAlertIfDue();
     if (bar) FadeCanvasGroup(*bar, 1.0f, kFadeDuration);
     if (pauseToken_ == 0) pauseToken_ = engine().pauses().Push(engine().time(), kMenuTimescale);
     spdlog::info("{}", kOpenLog);
@@ -255,43 +259,34 @@ void UnifiedMenu::CloseDownTheUnifiedMenuSystem() {
     if (canvas)
         if (engine::ui::CanvasGroup* right = canvas->currencyRightCg.Get())
             FadeCanvasGroup(*right, 1.0f, kFadeDuration);
+    if (auto& fadeBar = TavrinGameManager::Hooks().fadeExperienceBar) fadeBar(1.0f, kFadeDuration);
     if (PlayerControllerBase* pc = ActivePlayerController()) pc->isControllable = true;
-    // The menu's views are not among the canvas manager's: they fade out here.
-    for (engine::ui::CanvasGroup* view : {playerView.Get(), gemsView.Get(), questsView.Get()})
-        if (view) {
-            SetCanvasGroupTouchable(*view, false);
-            FadeCanvasGroup(*view, 0.0f, kViewFadeDuration);
-        }
+    // The gameplay view comes back; the switch fades the menu's views out with every other.
     shown_ = {};
     if (canvas) canvas->EnableViewCanvasGroup(canvas->View(CanvasManager::kGameplayView));
     spdlog::info("{}", kCloseLog);
 }
 
+int UnifiedMenu::ViewIndex(const engine::ui::CanvasGroup* view) const {
+    if (!view) return -1;
+    if (view == playerView.Get()) return CanvasManager::kPlayerView;
+    if (view == gemsView.Get()) return CanvasManager::kGemsView;
+    if (view == questsView.Get()) return CanvasManager::kQuestsView;
+    return -1;
+}
+
 void UnifiedMenu::ShowView(engine::ui::CanvasGroup* view) {
-    if (!view || shown_.Get() == view) return;
-    shown_ = engine::Ref<engine::ui::CanvasGroup>(view);
-    for (engine::ui::CanvasGroup* other : {playerView.Get(), gemsView.Get(), questsView.Get()})
-        if (other && other != view) {
-            SetCanvasGroupTouchable(*other, false);
-            FadeCanvasGroup(*other, 0.0f, kViewFadeDuration);
-        }
-    // The canvas manager fades the gameplay view out and this one in (real time, after its delay).
-    if (CanvasManager* canvas = CanvasManager::Instance()) {
-        canvas->EnableViewCanvasGroup(view);
-        if (canvas->activeCg.Get() == view) return;
+    if (!view) return;
+    CanvasManager* canvas = CanvasManager::Instance();
+    if (!canvas) {
+        spdlog::warn("UnifiedMenu: no canvas manager to show the view {}", view->gameObject().name());
+        return;
     }
-    engine::TweenScheduler& tweens = engine().tweens();
-    const engine::Ref<engine::ui::CanvasGroup> ref(view);
-    tweens
-        .DelayedCall(kViewShowDelay,
-                     [ref, self = engine::Ref<UnifiedMenu>(this)] {
-                         engine::ui::CanvasGroup* v = ref.Get();
-                         const UnifiedMenu* m = self.Get();
-                         if (!v || !m || m->shown_.Get() != v) return;
-                         FadeCanvasGroup(*v, 1.0f, kViewFadeDuration);
-                         SetCanvasGroupTouchable(*v, true);
-                     })
-        .SetTarget(engine::Ref<engine::Object>(this));
+    // The view takes its place in the canvas manager's list when the scene left it empty, so the next
+    // switch fades it out with every other view.
+    if (const int index = ViewIndex(view); index >= 0 && !canvas->View(index)) canvas->SetView(index, view);
+    shown_ = engine::Ref<engine::ui::CanvasGroup>(view);
+    canvas->EnableViewCanvasGroup(view);
 }
 
 QuestWindow* UnifiedMenu::FindQuestWindow() const {
@@ -310,17 +305,8 @@ void UnifiedMenu::OpenQuestWindow() {
         spdlog::warn("Quests tab: the scene has no mission manager");
         return;
     }
+    // The window's close button closes the whole menu around it (QuestWindow::Close).
     missions->ShowQuestWindow();
-    // The window's close button closes the whole menu around it. The window rewires its button when
-    // it first wakes, so the menu adds its listener after the window has opened.
-    QuestWindow* window = FindQuestWindow();
-    engine::ui::Button* close = window ? window->closeBtn.Get() : nullptr;
-    if (close && hookedQuestClose_.Get() != close) {
-        hookedQuestClose_ = engine::Ref<engine::ui::Button>(close);
-        close->onClick.AddListener([self = engine::Ref<UnifiedMenu>(this)] {
-            if (UnifiedMenu* m = self.Get(); m && m->isOpen()) m->CloseDownTheUnifiedMenuSystem();
-        });
-    }
     // The window sets its own pause; inside the menu the menu's pause holds.
     if (open_) engine().time().scale = kMenuTimescale;
 }
@@ -347,6 +333,7 @@ void RegisterMenuComponents() {
     registry.Register<UnifiedMenu>();
     registry.Register<SettingsMenu>();
     registry.Register<SettingsMenuToggle>();
+    registry.Register<OpenUrlBtn>();
     haptics::PlugIntoGame();
 }
 

@@ -72,9 +72,7 @@ class UnifiedMenu : public engine::Component, public engine::SceneSingleton<Unif
 
   public:
     static constexpr float kMenuTimescale = 1e-7f;
-    static constexpr float kFadeDuration = 0.5f;      // real time: tab bar and counter rows
-    static constexpr float kViewFadeDuration = 0.3f;  // real time
-    static constexpr float kViewShowDelay = 0.15f;    // real time
+    static constexpr float kFadeDuration = 0.5f;  // real time: tab bar, counter rows, experience bar
     static constexpr std::string_view kOpenLog = "Unified menu opened";
     static constexpr std::string_view kCloseLog = "Unified menu closed";
 
@@ -113,16 +111,19 @@ class UnifiedMenu : public engine::Component, public engine::SceneSingleton<Unif
     void LateUpdate() override;
     void OnDestroy() override;
 
-    // Opens the menu on the Player tab: a waiting level-up reward shows its panel first; the player
-    // loses control; the tab bar and top counters fade in; the world stands still (time scale 1e-7).
+    // What CanvasManager::OnOpenInventoryButton carries out (callers go through the canvas manager):
+    // opens the menu on the Player tab: a waiting level-up reward shows its panel first; the player
+    // loses control; the tab bar and top counters fade in, the right counters and the experience bar
+    // out; the world stands still (time scale 1e-7).
     void OnOpenInventoryButton();
-    // Closes the menu (and the quest window and chest screen in it): the tab bar fades out, the time
-    // scale returns to the game's, the player is controllable again and the gameplay view comes back.
+    // What CanvasManager::CloseDownTheUnifiedMenuSystem carries out: closes the menu (and the quest
+    // window and chest screen in it): the tab bar fades out, the time scale returns to the game's, the
+    // player is controllable again and the gameplay view comes back.
     void CloseDownTheUnifiedMenuSystem();
     bool isOpen() const { return open_; }
 
-    // Shows one of the menu's views (the others fade out and stop taking touches); the player's
-    // controllability is not touched.
+    // Shows one of the menu's views through the canvas manager's view switch (every other view fades
+    // out and stops taking touches); the player's controllability is not touched.
     void ShowView(engine::ui::CanvasGroup* view);
     engine::ui::CanvasGroup* shownView() const { return shown_.Get(); }
 
@@ -141,14 +142,15 @@ class UnifiedMenu : public engine::Component, public engine::SceneSingleton<Unif
     void Wire();
     void SetSettingsButtons(bool inMenu);
     void RefreshPlayerCaption();
+    // The canvas manager's index of one of the menu's views, or -1.
+    int ViewIndex(const engine::ui::CanvasGroup* view) const;
 
     bool open_ = false;
     int pauseToken_ = 0;
     engine::Ref<engine::ui::CanvasGroup> shown_;
-    engine::Ref<engine::ui::Button> hookedQuestClose_;
 };
 
-// Registers the unified menu, its tabs, the settings panel and its switches.
+// Registers the unified menu, its tabs, the settings panel, its switches and the link button.
 void RegisterMenuComponents();
 
 }  // namespace tavrin

@@ -19,6 +19,8 @@
 #include "game/core/tavrin_game_manager.h"
 #include "game/progression/mission_manager.h"
 #include "game/services/services_manager.h"
+#include "game/ui/canvas_manager.h"
+#include "game/ui/menu_buttons.h"
 
 namespace tavrin {
 
@@ -320,10 +322,18 @@ void QuestWindow::UpdateData(const std::vector<GameQuestData>& qs) {
 }
 
 void QuestWindow::Close() {
-    // The menu around the window closes with it: the world runs again.
-    float scale = 1.0f;
-    if (const TavrinGameManager* manager = TavrinGameManager::Instance()) scale = manager->globalTimescale;
-    engine().time().scale = scale;
+    // The menu around the window closes with it (the canvas manager's close ends at the game's time
+    // scale); a window opened from the gameplay view gives the game its time scale back itself.
+    const UnifiedMenu* menu = UnifiedMenu::Instance();
+    CanvasManager* canvas = CanvasManager::Instance();
+    if (menu && menu->isOpen() && canvas) {
+        canvas->CloseDownTheUnifiedMenuSystem();
+    } else {
+        float scale = 1.0f;
+        if (const TavrinGameManager* manager = TavrinGameManager::Instance())
+            scale = manager->globalTimescale;
+        engine().time().scale = scale;
+    }
     Close2();
 }
 
@@ -366,6 +376,8 @@ void QuestButton::SetAlert(bool state) {
 void QuestButton::OnCompletedTask() {
     SetShown(newCompletedNotif, true);
     SetAlert(true);
+    // The menu's Quests tab and the inventory button tell it too.
+    if (CanvasManager* canvas = CanvasManager::Instance()) canvas->ThereIsAnAlert(MenuButtonType::Quests);
     engine::GameObject* notif = newCompletedNotif.Get();
     if (notif && !pulse_.IsActive()) {
         notif->transform().SetLocalScale({1, 1, 1});
@@ -376,6 +388,10 @@ void QuestButton::OnCompletedTask() {
 
 void QuestButton::OnCloseQuestView() {
     SetAlert(false);
+    if (CanvasManager* canvas = CanvasManager::Instance()) {
+        for (MenuButton* tab : canvas->MenuButtons()) tab->Alert(false);
+        canvas->NoAlert();
+    }
     bool completed = false;
     if (MissionManager* missions = MissionManager::Instance())
         for (const GameQuestData& quest : missions->activeQuests)

@@ -32,6 +32,7 @@
 #include "game/progression/player_profile.h"
 #include "game/services/services_manager.h"
 #include "game/ui/canvas_manager.h"
+#include "game/ui/menu_buttons.h"
 
 namespace tavrin {
 
@@ -79,12 +80,9 @@ void XPCanvas::VisitFields(engine::FieldVisitor& v) {
     v("coinsAmountRVText", coinsAmountRVText);
     v("closeButton", closeButton);
     v("rvLevelUpButton", rvLevelUpButton);
-    v("flyingCoinPrefab", flyingCoinPrefab);
     v("levelUpHappenedOnce", levelUpHappenedOnce);
     v("thereIsLevelUpRewardToBeRedeemed", thereIsLevelUpRewardToBeRedeemed);
     v("openLevelUpUiButton", openLevelUpUiButton);
-    v("flyingCoinTarget", flyingCoinTarget);
-    v("flyingGemTarget", flyingGemTarget);
     v("isPanelOpen", isPanelOpen);
     v("adLevelUpKey", adLevelUpKey);
 }
@@ -214,6 +212,12 @@ void XPCanvas::CheckForLevelUps() {
             adLevelUpKey.clear();
             SetLevelUpButtonShown(false);
         }
+        // The inventory button keeps its mark only for a tab's alert (a quest to claim).
+        if (CanvasManager* canvas = CanvasManager::Instance()) {
+            bool tabAlert = false;
+            for (const MenuButton* tab : canvas->MenuButtons()) tabAlert = tabAlert || tab->hasAlert();
+            canvas->MarkInventoryButton(tabAlert);
+        }
         return;
     }
     if (!isPanelOpen) {
@@ -222,6 +226,8 @@ void XPCanvas::CheckForLevelUps() {
     }
     thereIsLevelUpRewardToBeRedeemed = true;
     SetLevelUpButtonShown(!isPanelOpen);
+    // The inventory button is marked too: opening the menu shows the waiting reward first.
+    if (CanvasManager* canvas = CanvasManager::Instance()) canvas->MarkInventoryButton(true);
     if (FXManager* fx = FXManager::Instance()) fx->PlaySoundFX(fx->levelUpSound, FXManager::kLevelUpVolume);
 }
 
@@ -328,8 +334,10 @@ bool XPCanvas::GiveCoinsReward(bool isRV) {
     experience::RecordLevelUpReward(*profile, *lvl, true);
     carrier->AddItem(CarryableType::Cash, reward->cash);
     carrier->AddItem(CarryableType::Gems, reward->gems);
-    FlyPieces(flyingCoinTarget.Get(), reward->cash > 0 ? kMaxFlyingPieces : 0, false);
-    FlyPieces(flyingGemTarget.Get(), reward->gems < kMaxFlyingPieces ? reward->gems : kMaxFlyingPieces, true);
+    if (CanvasManager* canvas = CanvasManager::Instance()) {
+        if (reward->cash > 0) canvas->FlyingGems(canvas->flyingCoinsTemplate, CarryableType::Cash);
+        if (reward->gems > 0) canvas->FlyingGems(canvas->flyingGemTemplate, CarryableType::Gems);
+    }
     spdlog::info("XPCanvas: level {} reward paid: {} cash, {} gems{}", *lvl, reward->cash, reward->gems,
                  isRV ? " (video)" : "");
     if (ServicesManager* services = ServicesManager::Instance()) {
@@ -338,55 +346,6 @@ bool XPCanvas::GiveCoinsReward(bool isRV) {
         services->LogLevelUpGemsEvent(reward->gems, "LevelUp", kind);
     }
     return true;
-}
-
-void XPCanvas::FlyPieces(engine::ui::RectTransform* target, int count, bool gem) {
-    engine::GameObject* prefab = flyingCoinPrefab.Get();
-    auto* root = gameObject().GetComponent<engine::ui::RectTransform>();
-    if (!prefab || !target || !root || count <= 0 || !target->wasLaidOut() || !root->wasLaidOut()) return;
-    const engine::ui::Rect screen = root->screenRect();
-    if (root->rect().width <= 0 || screen.width <= 0) return;
-    const float pxPerUnit = screen.width / root->rect().width;
-    // Positions in the root's canvas units, from its lower-left corner.
-    const engine::ui::Rect to = target->screenRect();
-    const engine::Vector2 end{(to.x + to.width * 0.5f - screen.x) / pxPerUnit,
-                              (to.y + to.height * 0.5f - screen.y) / pxPerUnit};
-    const engine::Vector2 start{root->rect().width * 0.5f, root->rect().height * 0.5f};
-    for (int i = 0; i < count; ++i) {
-        engine::GameObject* piece = engine::Instantiate(prefab, &gameObject());
-        if (!piece) return;
-        auto* rect = piece->GetComponent<engine::ui::RectTransform>();
-        if (!rect) {
-            scene().Destroy(piece);
-            return;
-        }
-        if (gem) {
-            if (auto* image = piece->GetComponent<engine::ui::Image>())
-                image->color = engine::Color(0.69f, 0.52f, 1.0f, 1.0f);
-        }
-        rect->anchorMin = rect->anchorMax = engine::Vector2{0, 0};
-        // A small fan around the start so the pieces read as a burst.
-        const float spread = static_cast<float>(i - count / 2) * 26.0f;
-        const engine::Vector2 from{start.x + spread, start.y + (i % 2 == 0 ? 20.0f : -20.0f)};
-        rect->anchoredPosition = from;
-        piece->SetActive(true);
-        engine::Ref<engine::ui::RectTransform> ref(rect);
-        engine::Ref<engine::GameObject> pieceRef(piece);
-        engine()
-            .tweens()
-            .Value(0.0f, 1.0f, kFlyDuration,
-                   [ref, from, end](float t) {
-                       if (!ref) return;
-                       const float e = t * t;  // accelerating towards the counter
-                       ref->anchoredPosition =
-                           engine::Vector2{from.x + (end.x - from.x) * e, from.y + (end.y - from.y) * e};
-                   })
-            .SetDelay(kFlyStagger * static_cast<float>(i))
-            .SetTarget(engine::Ref<engine::Object>(rect))
-            .OnComplete([pieceRef] {
-                if (engine::GameObject* p = pieceRef.Get()) p->scene().Destroy(p);
-            });
-    }
 }
 
 void XPCanvas::CloseLevelUpPanel() {

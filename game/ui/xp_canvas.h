@@ -41,10 +41,6 @@ class XPCanvas : public engine::Component, public engine::SceneSingleton<XPCanva
     static constexpr float kNextRewardDelay = 0.02f;  // real time
     // The time scale while the unified menu is open (the world stands still, real-time tweens run).
     static constexpr float kMenuTimescale = 1e-7f;
-    // Flying currency of a paid reward: at most this many pieces each, staggered, real time.
-    static constexpr int kMaxFlyingPieces = 8;
-    static constexpr float kFlyDuration = 0.6f;
-    static constexpr float kFlyStagger = 0.05f;
 
     // ---- Fields, in declaration order ----
     engine::Ref<engine::ui::CanvasGroup> cg;
@@ -67,15 +63,10 @@ class XPCanvas : public engine::Component, public engine::SceneSingleton<XPCanva
     engine::Ref<engine::ui::Text> coinsAmountRVText;
     engine::Ref<engine::ui::Button> closeButton;
     engine::Ref<engine::ui::Button> rvLevelUpButton;
-    engine::Ref<engine::GameObject> flyingCoinPrefab;
     bool levelUpHappenedOnce = false;
     bool thereIsLevelUpRewardToBeRedeemed = false;
     // The heads-up button that opens the panel; shown while a reward waits.
     engine::Ref<engine::ui::Button> openLevelUpUiButton;
-    // Where the flying coins and gems of a paid reward land (the heads-up counters); without one the
-    // currency does not fly.
-    engine::Ref<engine::ui::RectTransform> flyingCoinTarget;
-    engine::Ref<engine::ui::RectTransform> flyingGemTarget;
     // True from LevelUpPanel until CloseLevelUpPanel.
     bool isPanelOpen = false;
     // The key of the pending reward being offered (adLevelUp's key), "" when none.
@@ -110,7 +101,8 @@ class XPCanvas : public engine::Component, public engine::SceneSingleton<XPCanva
     // or the panel is already open.
     void LevelUpPanel();
     // Pays the reward of adLevelUp's level (the row of that level - 1): once, through the carrier, and
-    // records it collected at once. Returns whether it was paid.
+    // records it collected at once; the canvas manager flies coins and gems to their counters. Returns
+    // whether it was paid.
     bool GiveCoinsReward(bool isRV);
     // Fades the panel out, marks the shown reward collected, restores the time scale, and 0.02 s later
     // offers the next pending reward.
@@ -121,8 +113,6 @@ class XPCanvas : public engine::Component, public engine::SceneSingleton<XPCanva
 
   private:
     void BindButtons();
-    // Copies of flyingCoinPrefab fly from the screen's centre to `target` and vanish there.
-    void FlyPieces(engine::ui::RectTransform* target, int count, bool gem);
     void SetLevelUpButtonShown(bool shown);
     void SetPanelInteractive(bool on);
     // The level named in adLevelUp's key, if any.

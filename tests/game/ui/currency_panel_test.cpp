@@ -1,5 +1,6 @@
 // The heads-up currency counters: each shows its balance and counts to a new one over 0.5 s, from
-// the number it shows; the display refreshes every counter when the carrier changes a balance.
+// the number it shows; the canvas manager refreshes every counter when the carrier changes a balance,
+// also when the carrier only saved one.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,8 +13,8 @@
 #include "game/carry/currency_display.h"
 #include "game/carry/player_carry_multiple.h"
 #include "game/progression/player_profile.h"
+#include "game/ui/canvas_manager.h"
 #include "game/ui/currency_panel_ui.h"
-#include "game/ui/hud_currency_display.h"
 #include "tests/game/support/all_components.h"
 #include "tests/support/fixture_support.h"
 #include "tests/support/test_support.h"
@@ -126,10 +127,10 @@ TEST_F(CurrencyPanelTest, TheCarrierRefreshesEveryCounterThroughTheDisplay) {
     CurrencyPanelUi* gems = AddCounter(CarryableType::Gems, "0");
     PlayerCarryMultiple* carrier = nullptr;
     Build([&](engine::Scene& s) {
-        s.CreateObject("Hud")->AddComponent<HudCurrencyDisplay>();
+        s.CreateObject("Hud")->AddComponent<CanvasManager>();
         carrier = s.CreateObject("Player")->AddComponent<PlayerCarryMultiple>();
     });
-    ASSERT_NE(FindCurrencyDisplay(), nullptr);
+    ASSERT_EQ(dynamic_cast<CanvasManager*>(FindCurrencyDisplay()), CanvasManager::Instance());
     engine_->RunFrames(2);
     carrier->AddItem(CarryableType::Cash, 40);
     carrier->AddItem(CarryableType::Gems, 2);
@@ -139,6 +140,36 @@ TEST_F(CurrencyPanelTest, TheCarrierRefreshesEveryCounterThroughTheDisplay) {
     carrier->DeductItem(CarryableType::Cash, 15);
     engine_->RunFor(0.6);
     EXPECT_EQ(Shown(*cash), "25");
+}
+
+// Callers that only save a balance (a gem payout, a chest reward) ask for RefreshUI, not for the
+// counters: the counters count all the same, each to its own balance, none stopping another.
+TEST_F(CurrencyPanelTest, ABalanceThatIsOnlySavedStillCountsOnEveryCounter) {
+    CurrencyPanelUi* cash = AddCounter(CarryableType::Cash, "0");
+    CurrencyPanelUi* gems = AddCounter(CarryableType::Gems, "0");
+    CanvasManager* canvas = nullptr;
+    PlayerCarryMultiple* carrier = nullptr;
+    Build([&](engine::Scene& s) {
+        canvas = s.CreateObject("Hud")->AddComponent<CanvasManager>();
+        carrier = s.CreateObject("Player")->AddComponent<PlayerCarryMultiple>();
+    });
+    engine_->RunFrames(2);
+    ASSERT_TRUE(carrier->SaveToInventory(30, "gems"));
+    ASSERT_TRUE(carrier->SaveToInventory(500, "cash"));
+    engine_->RunFor(0.25);
+    EXPECT_NE(Shown(*gems), "0") << "the gem count runs while the cash count runs";
+    EXPECT_NE(Shown(*gems), "30");
+    engine_->RunFor(0.35);
+    EXPECT_EQ(Shown(*gems), "30");
+    EXPECT_EQ(Shown(*cash), "500");
+
+    // With a list of counters set, only those are refreshed.
+    canvas->currencyPanelsUi = {engine::Ref<CurrencyPanelUi>(cash)};
+    ASSERT_TRUE(carrier->SaveToInventory(7, "gems"));
+    ASSERT_TRUE(carrier->SaveToInventory(-100, "cash"));
+    engine_->RunFor(0.6);
+    EXPECT_EQ(Shown(*cash), "400");
+    EXPECT_EQ(Shown(*gems), "30") << "not in the list";
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "engine/audio/audio_system.h"
 #include "engine/scene/instantiate.h"
 #include "engine/ui/toggle.h"
+#include "game/progression/mission_manager.h"
 #include "game/ui/currency_panel_ui.h"
 #include "game/ui/menu_buttons.h"
+#include "game/ui/quest_window.h"
 #include "game/ui/settings_menu.h"
 #include "tests/game/ui/canvas_fixture.h"
 
@@ -22,7 +24,8 @@ class MenuTest : public CanvasTest {
         CanvasTest::SetUp();
         RegisterHudComponents();
         RegisterMenuComponents();
-        for (const char* name : {"UnifiedMenu", "SettingsPanel", "MenuHudButtons"}) {
+        RegisterMissionComponents();
+        for (const char* name : {"UnifiedMenu", "SettingsPanel", "MenuHudButtons", "QuestButton"}) {
             const std::string text = ReadSourceText(std::string("assets/templates/ui/") + name + ".json");
             ASSERT_FALSE(text.empty()) << name;
             WriteAsset(std::string("templates/ui/") + name + ".json", text);
@@ -212,6 +215,90 @@ TEST_F(MenuTest, SettingsPauseNestsOverTheMenuAndAloneReturnsToTheGameTimescale)
     Click(menu_->closeButton);
     EXPECT_FLOAT_EQ(Scale(), 0.8f);
     EXPECT_EQ(engine_->pauses().Depth(), 0u);
+}
+
+// Every way into and out of the menu is the canvas manager's: its entry points open and close it, and
+// each of the menu's views is one of its views, switched by its one view switch.
+TEST_F(MenuTest, TheCanvasManagerOpensClosesAndSwitchesEveryMenuView) {
+    TavrinGameManager::Instance()->globalTimescale = 0.8f;
+    engine_->time().scale = 0.8f;
+    EXPECT_EQ(manager_->View(CanvasManager::kPlayerView), menu_->playerView.Get());
+    EXPECT_EQ(manager_->View(CanvasManager::kGemsView), menu_->gemsView.Get());
+    EXPECT_EQ(manager_->View(CanvasManager::kQuestsView), menu_->questsView.Get());
+    EXPECT_EQ(manager_->openInventoryButton.Get(), menu_->openInventoryButton.Get());
+
+    log_.Mark();
+    manager_->OnOpenInventoryButton();
+    EXPECT_TRUE(menu_->isOpen());
+    EXPECT_FLOAT_EQ(Scale(), kMenuScale);
+    EXPECT_EQ(manager_->activeCg.Get(), menu_->playerView.Get());
+    EXPECT_TRUE(log_.Contains("Switch to view: PlayerView"));
+    Run(0.6);
+
+    struct Case {
+        MenuButtonType tab;
+        engine::ui::CanvasGroup* view;
+    };
+    for (const Case& c : {Case{MenuButtonType::Gems, menu_->gemsView.Get()},
+                          Case{MenuButtonType::Chests, menu_->questsView.Get()},
+                          Case{MenuButtonType::Weapons, menu_->playerView.Get()}}) {
+        Click(Tab(c.tab)->b);
+        EXPECT_EQ(manager_->activeCg.Get(), c.view) << static_cast<int>(c.tab);
+        EXPECT_EQ(menu_->shownView(), c.view);
+    }
+    // A menu view switched to within the delay of the gameplay view's return never shows: closing and
+    // reopening at once leaves only the reopened menu's view.
+    manager_->CloseDownTheUnifiedMenuSystem();
+    EXPECT_FALSE(menu_->isOpen());
+    EXPECT_FLOAT_EQ(Scale(), 0.8f);
+    EXPECT_EQ(manager_->activeCg.Get(), view_);
+    engine_->RunFrames(3);
+    manager_->OnOpenInventoryButton();
+    Run(0.6);
+    EXPECT_FLOAT_EQ(view_->alpha, 0.0f);
+    EXPECT_FALSE(view_->blocksRaycasts);
+    EXPECT_FLOAT_EQ(menu_->playerView->alpha, 1.0f);
+    manager_->CloseDownTheUnifiedMenuSystem();
+    Run(0.6);
+    EXPECT_FLOAT_EQ(view_->alpha, 1.0f);
+    for (engine::ui::CanvasGroup* v :
+         {menu_->playerView.Get(), menu_->gemsView.Get(), menu_->questsView.Get()}) {
+        EXPECT_FLOAT_EQ(v->alpha, 0.0f) << v->gameObject().name();
+        EXPECT_FALSE(v->blocksRaycasts) << v->gameObject().name();
+    }
+}
+
+// A quest that can be claimed marks the menu's Quests tab and the inventory button; closing the quest
+// view with nothing to claim clears every mark.
+TEST_F(MenuTest, AClaimableQuestMarksTheQuestsTabAndTheInventoryButton) {
+    engine::Scene& scene = engine_->activeScene();
+    scene.BeginBuild();
+    engine::GameObject* questObject = engine::Instantiate(scene, "ui/QuestButton", {}, {}, hud_);
+    scene.EndBuild();
+    ASSERT_NE(questObject, nullptr);
+    auto* quests = questObject->GetComponent<QuestButton>();
+    engine::GameObject* marker = scene.Find("Hud/MenuButtons/Inventory/Notif");
+    ASSERT_NE(quests, nullptr);
+    ASSERT_NE(marker, nullptr);
+    manager_->notificationObjectOnInventoryButton = engine::Ref<engine::GameObject>(marker);
+    Tab(MenuButtonType::Gems)->Alert(true);
+    manager_->Initialisation();
+    EXPECT_FALSE(marker->activeSelf());
+    for (const auto& tab : menu_->menuButtons) EXPECT_FALSE(tab->hasAlert()) << "cleared at start";
+
+    quests->OnCompletedTask();
+    EXPECT_TRUE(quests->hasAlert);
+    EXPECT_TRUE(Tab(MenuButtonType::Quests)->hasAlert());
+    EXPECT_TRUE(Tab(MenuButtonType::Quests)->notifObj->activeSelf());
+    EXPECT_FALSE(Tab(MenuButtonType::Chests)->hasAlert());
+    EXPECT_TRUE(marker->activeSelf());
+
+    // No mission manager: nothing is left to claim.
+    Tab(MenuButtonType::Chests)->Alert(true);
+    quests->OnCloseQuestView();
+    EXPECT_FALSE(quests->hasAlert);
+    for (const auto& tab : menu_->menuButtons) EXPECT_FALSE(tab->hasAlert()) << static_cast<int>(tab->mbType);
+    EXPECT_FALSE(marker->activeSelf());
 }
 
 TEST_F(MenuTest, SwitchesAreStoredAtOnceAppliedAndShownAgainAfterARestart) {

@@ -318,6 +318,55 @@ TEST_F(ViewsNoticesTest, AnAlertMarksItsTabAndTheInventoryButtonUntilNoAlert) {
 namespace tavrin::test {
 namespace {
 
+// The debug button starts hidden; without a debug panel it changes nothing. With one it shows the
+// panel's view and leaves the player in control, and the panel's back button returns to play.
+TEST_F(ViewsNoticesTest, TheDebugButtonIsHiddenAndShowsOnlyAPanelThatExists) {
+    Run(0.5);
+    ASSERT_EQ(manager_->activeCg.Get(), view_);
+    engine::Scene& scene = engine_->activeScene();
+    scene.BeginBuild();
+    engine::GameObject* debugObject = scene.CreateObject("DebugButton", hud_);
+    debugObject->AddComponent<engine::ui::RectTransform>();
+    auto* debug = debugObject->AddComponent<engine::ui::Button>();
+    scene.EndBuild();
+    manager_->debugViewBtn = engine::Ref<engine::ui::Button>(debug);
+    manager_->Initialisation();
+    EXPECT_FALSE(debugObject->activeSelf());
+
+    log_.Mark();
+    manager_->OnDebugViewButton();
+    EXPECT_TRUE(log_.Contains(CanvasManager::kNoDebugPanelLog));
+    EXPECT_EQ(manager_->activeCg.Get(), view_);
+    manager_->OnBackButtonDebugView();
+    EXPECT_EQ(manager_->activeCg.Get(), view_);
+
+    engine::ui::CanvasGroup* panel = AddView("DebugPanel", 11);
+    scene.BeginBuild();
+    engine::GameObject* backObject = scene.CreateObject("Back", &panel->gameObject());
+    backObject->AddComponent<engine::ui::RectTransform>();
+    auto* back = backObject->AddComponent<engine::ui::Button>();
+    scene.EndBuild();
+    manager_->debugViewCg = engine::Ref<engine::ui::CanvasGroup>(panel);
+    manager_->backButtonDebugView = engine::Ref<engine::ui::Button>(back);
+    manager_->Initialisation();
+    EXPECT_FALSE(debugObject->activeSelf());
+    EXPECT_FALSE(debug->isActiveAndEnabled());
+    debugObject->SetActive(true);  // as a tool that shows it does
+    Hero()->isControllable = false;
+    debug->Press();
+    EXPECT_EQ(manager_->activeCg.Get(), panel);
+    EXPECT_TRUE(Hero()->isControllable);
+    Run(0.5);
+    EXPECT_FLOAT_EQ(panel->alpha, 1.0f);
+    EXPECT_TRUE(Touchable(*panel));
+    EXPECT_FALSE(Touchable(*view_));
+    back->Press();
+    Run(0.5);
+    EXPECT_EQ(manager_->activeCg.Get(), view_);
+    EXPECT_FLOAT_EQ(panel->alpha, 0.0f);
+    EXPECT_FLOAT_EQ(view_->alpha, 1.0f);
+}
+
 TEST_F(ViewsNoticesTest, ClaimingTheKeyReturnsToPlayAndOpensTheGate) {
     engine::ui::CanvasGroup* keyView = AddView("KeyRewardView", CanvasManager::kKeyRewardView);
     engine::Scene& scene = engine_->activeScene();
