@@ -72,7 +72,10 @@ TEST_F(ServicesTest, RequestsRotateThroughTheRewardedUnits) {
     }
     EXPECT_EQ(seen, expected);
 
-    // With no units configured a request still works (no unit id to name).
+    // With no units configured a request still works (no unit id to name). A second services object
+    // removes itself while the first is kept, so the first goes before the bare one is made.
+    s.scene().Destroy(&s.gameObject());
+    engine_->RunFrames(1);
     ServicesManager& bare = Make({});
     bare.canShowAd = true;
     Request(bare, calls);
