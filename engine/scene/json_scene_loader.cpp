@@ -17,7 +17,37 @@ namespace {
 
 using nlohmann::json;
 
+// Whether arrays and objects nest deeper than `limit` (brackets inside strings and comments do not
+// count). Malformed text is left to the parser to report.
+bool NestsDeeperThan(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos) break;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string_view::npos) break;
+            ++i;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) return true;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 std::optional<json> ParseJson(std::string_view text, const std::string& label, std::string& error) {
+    // Reading the objects walks the tree recursively: hostile nesting must not exhaust the stack.
+    if (NestsDeeperThan(text, JsonSceneLoader::kMaxDepth)) {
+        error = fmt::format("{}: the JSON text nests deeper than {} levels", label, JsonSceneLoader::kMaxDepth);
+        return std::nullopt;
+    }
     try {
         return json::parse(text.begin(), text.end(), nullptr, true, true);
     } catch (const json::exception& e) {

@@ -1,6 +1,7 @@
 // Scenes and templates read from JSON files under the assets folder (scenes/NAME.json, templates/NAME.json).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +18,10 @@ namespace engine {
 
 class JsonSceneLoader final : public SceneLoader {
   public:
+    // Scene, template and build-list texts whose arrays and objects nest deeper are refused as
+    // malformed (real files nest a few dozen levels at most).
+    static constexpr size_t kMaxDepth = 256;
+
     // Rooted at engine::text::Resources::Root().
     JsonSceneLoader();
     explicit JsonSceneLoader(std::filesystem::path assetsDir);

@@ -1,4 +1,4 @@
-// The save-format reader: RapidJSON's SAX parser (iterative, numbers handed over as their text) drives
+// The save-format reader: RapidJSON's SAX parser (numbers handed over as their text) drives
 // a stack of frames that write straight into the target's fields, so no document tree is built.
 #include "game/persistence/json_reader.h"
 
@@ -616,8 +616,11 @@ JsonReadOutcome JsonReader::Read(std::string_view text, FieldRef target) {
     // UTF-8 is checked on each decoded string instead (kParseValidateEncodingFlag is slower and lets
     // escaped lone surrogates through); bytes outside strings are held to the grammar anyway.
     // In-situ parsing decodes strings inside a private copy of the text instead of a side buffer.
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
+    // The recursive parser, not the iterative one: the handler refuses a container past kMaxDepth before
+    // the parser descends into it, which bounds the recursion, and the iterative parser's first push
+    // onto its empty state stack does arithmetic on a null pointer (undefined behaviour in the
+    // library's version shipped here). With in-situ numbers and strings the parser needs no stack.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
     // Taken for this read and given back after it; a read started from inside one gets fresh lists.
     thread_local ReadBuffers kept;
     ReadBuffers buffers = std::move(kept);

@@ -31,8 +31,8 @@ struct JsonReadOutcome {
 class JsonReader {
   public:
     static constexpr std::size_t kMaxBytes = 8u << 20;
-    // Saved records nest a handful of levels; the parser itself is not recursive, so this only bounds
-    // the work done on hostile text. The writer refuses to produce deeper text.
+    // Saved records nest a handful of levels. The parser recurses once per level and the reader stops
+    // it here, so hostile nesting cannot exhaust the stack. The writer refuses to produce deeper text.
     static constexpr std::size_t kMaxDepth = 64;
 
     // Unreadable may leave the target partly written: read into a fresh object.
