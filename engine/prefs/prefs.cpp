@@ -16,6 +16,25 @@ namespace {
 
 Prefs* gCurrent = nullptr;
 
+std::function<void(const PrefWrite&)>& WriteObserver() {
+    static std::function<void(const PrefWrite&)> observer;
+    return observer;
+}
+
+// Announces a write of a file-backed store around `write` (which returns whether it committed).
+template <class Write>
+bool Observed(const std::filesystem::path& path, PrefWrite announced, Write&& write) {
+    const auto& observer = WriteObserver();
+    if (!observer || path.empty()) return write();
+    observer(announced);
+    const bool ok = write();
+    if (ok) {
+        announced.phase = PrefWrite::Phase::Committed;
+        observer(announced);
+    }
+    return ok;
+}
+
 // The value column has no declared type, so SQLite keeps each value exactly as it was bound.
 constexpr const char* kCreateTable =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
@@ -321,7 +340,15 @@ struct Prefs::Impl {
         int rc = BindText(stmt, 1, key);
         if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
-            if (const auto kind = KindFromColumn(stmt, 0)) onRow(*kind, stmt);
+            const auto kind = KindFromColumn(stmt, 0);
+            if (!kind) {
+                // Present but not readable: reported as a failure, so that no caller takes it for absent.
+                lastError = PrefsError::Failed;
+                lastErrorMessage = "the stored value has an unknown kind " + IntText(sqlite3_column_int64(stmt, 0));
+                spdlog::error("prefs: reading of \"{}\" failed: {}", key, lastErrorMessage);
+                return;
+            }
+            onRow(*kind, stmt);
         } else if (rc != SQLITE_DONE) {
             Fail(rc, "reading", key);
             return;
@@ -415,24 +442,36 @@ float Prefs::GetFloat(std::string_view key, float defaultValue) {
 }
 
 bool Prefs::SetString(std::string_view key, std::string_view value) {
-    return impl_->Store(key, PrefKind::String, [&](sqlite3_stmt* stmt) { return BindText(stmt, 3, value); });
+    return Observed(path_, {PrefWrite::Phase::Begun, key, false, PrefKind::String, value}, [&] {
+        return impl_->Store(key, PrefKind::String, [&](sqlite3_stmt* stmt) { return BindText(stmt, 3, value); });
+    });
 }
 
 bool Prefs::SetInt(std::string_view key, int32_t value) {
-    return impl_->Store(key, PrefKind::Int,
-                        [&](sqlite3_stmt* stmt) { return sqlite3_bind_int(stmt, 3, value); });
+    const std::string text = IntText(value);
+    return Observed(path_, {PrefWrite::Phase::Begun, key, false, PrefKind::Int, text}, [&] {
+        return impl_->Store(key, PrefKind::Int, [&](sqlite3_stmt* stmt) { return sqlite3_bind_int(stmt, 3, value); });
+    });
 }
 
 bool Prefs::SetFloat(std::string_view key, float value) {
     const std::string text = FloatText(value);
-    return impl_->Store(key, PrefKind::Float, [&](sqlite3_stmt* stmt) { return BindText(stmt, 3, text); });
+    return Observed(path_, {PrefWrite::Phase::Begun, key, false, PrefKind::Float, text}, [&] {
+        return impl_->Store(key, PrefKind::Float, [&](sqlite3_stmt* stmt) { return BindText(stmt, 3, text); });
+    });
 }
 
 bool Prefs::DeleteKey(std::string_view key) {
-    return impl_->Write(impl_->deleteKey.Get(), "deleting", key, [](sqlite3_stmt*) { return SQLITE_OK; });
+    return Observed(path_, {PrefWrite::Phase::Begun, key, true, PrefKind::String, {}}, [&] {
+        return impl_->Write(impl_->deleteKey.Get(), "deleting", key, [](sqlite3_stmt*) { return SQLITE_OK; });
+    });
 }
 
 bool Prefs::DeleteAll() {
+    return Observed(path_, {PrefWrite::Phase::Begun, {}, true, PrefKind::String, {}}, [&] { return DeleteAllNow(); });
+}
+
+bool Prefs::DeleteAllNow() {
     sqlite3_stmt* stmt = impl_->deleteAll.Get();
     const StatementUse use(stmt);
     if (const int rc = sqlite3_step(stmt); rc != SQLITE_DONE) {
@@ -499,6 +538,10 @@ Prefs* Prefs::Current() {
 
 void Prefs::SetCurrent(Prefs* prefs) {
     gCurrent = prefs;
+}
+
+void Prefs::SetWriteObserver(std::function<void(const PrefWrite&)> observer) {
+    WriteObserver() = std::move(observer);
 }
 
 }  // namespace engine

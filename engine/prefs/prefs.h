@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,17 @@ struct PrefsOptions {
 
 // How an operation ended; lets callers tell a busy store from a broken one.
 enum class PrefsError : int { None = 0, Busy, Failed };
+
+// One write of a file-backed store, as a write observer sees it: announced when it begins and again once
+// it has committed (a failed write is announced only as begun).
+struct PrefWrite {
+    enum class Phase : int { Begun, Committed };
+    Phase phase = Phase::Begun;
+    std::string_view key;     // empty when every key is deleted
+    bool deleted = false;     // a delete of `key`, or of every key when `key` is empty
+    PrefKind kind = PrefKind::String;
+    std::string_view text;    // the value as Find shows it afterwards (empty for deletes)
+};
 
 // Every call goes to the database (no cache), so changes made by another process are seen at the
 // next read. Main thread only: a Prefs object does no locking of its own.
@@ -77,9 +89,13 @@ public:
     // a store that is destroyed while current uninstalls itself.
     static Prefs* Current();
     static void SetCurrent(Prefs* prefs);
+    // Called around every write of every file-backed store of the process (tools and tests that follow
+    // what is saved); empty to stop. In-memory stores are not reported.
+    static void SetWriteObserver(std::function<void(const PrefWrite&)> observer);
 
 private:
     Prefs() = default;
+    bool DeleteAllNow();
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path path_;

@@ -12,6 +12,8 @@
 #include "engine/text/time_text.h"
 #include "game/core/active_area.h"
 #include "game/core/area.h"
+#include "game/persistence/stored_values.h"
+#include "game/persistence/unreadable_keys.h"
 #include "game/poi/task_manager.h"
 #include "game/progression/ledger_text.h"
 #include "game/progression/player_profile.h"
@@ -72,37 +74,41 @@ void TimeManager::TimeStart() {
         if (!prefs)
             spdlog::warn("TimeManager: no preference store; the clock starts from zero and is not saved");
 
-        // 1. Total play time.
-        if (prefs && prefs->HasKey(totalWorldTime))
-            gameWorldTime = static_cast<double>(prefs->GetFloat(totalWorldTime));
+        // 1. Total play time (a negative or NaN value reads as 0, a value of another kind is kept unsaved).
+        if (const auto stored = LoadStoredFloat(totalWorldTime, 0.0f, std::numeric_limits<float>::max());
+            stored.ok())
+            gameWorldTime = static_cast<double>(stored.value);
         if (!std::isfinite(gameWorldTime) || gameWorldTime < 0) gameWorldTime = 0;
 
-        // 2. The installation's first start; an unreadable value is replaced as if it were absent.
+        // 2. The installation's first start. An unreadable value is kept as it is (never saved over):
+        // this session counts from now.
         worldStartTime = now;
         std::optional<TimePoint> storedStart;
-        if (prefs && prefs->HasKey(worldStartCacheTimestampKey)) {
-            const std::string text = prefs->GetString(worldStartCacheTimestampKey);
-            storedStart = ParseTimestamp(text);
-            if (!storedStart)
-                spdlog::warn("TimeManager: unreadable {} \"{}\", recording now as the first start",
-                             worldStartCacheTimestampKey, text);
+        const LoadResult<std::string> startText = LoadStoredText(worldStartCacheTimestampKey);
+        if (startText.ok()) {
+            storedStart = ParseTimestamp(startText.value);
+            if (!storedStart) {
+                spdlog::warn("TimeManager: unreadable {} \"{}\", counting from now", worldStartCacheTimestampKey,
+                             startText.value);
+                UnreadableKeys::Hold(worldStartCacheTimestampKey, "not an ISO-8601 UTC time");
+            }
         }
         if (storedStart) {
             worldStartTime = *storedStart;
-        } else if (prefs) {
-            prefs->SetString(worldStartCacheTimestampKey, FormatTimestamp(now));
+        } else if (startText.absent()) {
+            SaveStoredText(worldStartCacheTimestampKey, FormatTimestamp(now));
         }
 
         // 3. Time away since the last save (a clock set back gives 0).
         timeSinceLastAppRun = 0;
-        if (prefs && prefs->HasKey(lastCacheTimestampKey)) {
-            const std::string text = prefs->GetString(lastCacheTimestampKey);
-            if (auto last = ParseTimestamp(text)) {
+        if (const LoadResult<std::string> lastText = LoadStoredText(lastCacheTimestampKey); lastText.ok()) {
+            if (auto last = ParseTimestamp(lastText.value)) {
                 const int64_t away = std::chrono::duration_cast<Seconds>(now - *last).count();
                 timeSinceLastAppRun = away > 0 ? static_cast<double>(away) : 0.0;
             } else {
                 spdlog::warn("TimeManager: unreadable {} \"{}\", no offline time", lastCacheTimestampKey,
-                             text);
+                             lastText.value);
+                UnreadableKeys::Hold(lastCacheTimestampKey, "not an ISO-8601 UTC time");
             }
         }
 
@@ -134,10 +140,9 @@ void TimeManager::Tick() {
 }
 
 void TimeManager::SaveClock() {
-    engine::Prefs* prefs = engine::Prefs::Current();
-    if (!prefs) return;
-    prefs->SetFloat(totalWorldTime, static_cast<float>(gameWorldTime));
-    prefs->SetString(lastCacheTimestampKey, FormatTimestamp(Now()));
+    if (!engine::Prefs::Current()) return;
+    SaveStoredFloat(totalWorldTime, static_cast<float>(gameWorldTime));
+    SaveStoredText(lastCacheTimestampKey, FormatTimestamp(Now()));
 }
 
 void TimeManager::Save() {

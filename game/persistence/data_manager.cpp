@@ -16,6 +16,7 @@
 #include "engine/text/resources.h"
 #include "game/persistence/base64.h"
 #include "game/persistence/gzip.h"
+#include "game/persistence/unreadable_keys.h"
 #include "game/persistence/utf8_text.h"
 
 namespace tavrin {
@@ -135,6 +136,7 @@ bool DataManager::SaveTextToPrefs(std::string_view json, std::string_view prefKe
         return false;
     }
     if (!CheckSavable(json, prefKey)) return false;
+    if (UnreadableKeys::RefuseSave(prefKey)) return false;
     if (!prefs->SetString(prefKey, json)) {
         spdlog::error("DataManager: the preference store refused to save \"{}\"", prefKey);
         return false;
@@ -161,6 +163,15 @@ DataManager::StoredText DataManager::ReadPrefsText(std::string_view prefKey) {
         return {LoadStatus::Unreadable, {}, reason};
     }
     return {LoadStatus::Ok, std::move(entry->text), {}};
+}
+
+void DataManager::NoteStoredRead(std::string_view prefKey, LoadStatus status, std::string_view error) {
+    if (!engine::Prefs::Current()) return;
+    if (status == LoadStatus::Unreadable) {
+        UnreadableKeys::Hold(prefKey, error);
+    } else {
+        UnreadableKeys::Release(prefKey);
+    }
 }
 
 void DataManager::LogUnreadable(std::string_view what, std::string_view error, std::string_view name) {

@@ -79,10 +79,16 @@ class DataManager {
     // Absent when the key does not exist. Unreadable (logged with the key and the reason) when the
     // text does not parse as T, the key holds a number, or no store is open (a missing store must
     // never look like a first start).
+    //
+    // An unreadable key is held (UnreadableKeys): every later save of it is refused until a read of it
+    // succeeds or finds it absent, so the game never writes over what it could not read.
     template <class T>
     static LoadResult<T> LoadDataFromPrefs(std::string_view prefKey) {
-        return Load<T>(ReadPrefsText(prefKey), "stored record", prefKey);
+        LoadResult<T> result = Load<T>(ReadPrefsText(prefKey), "stored record", prefKey);
+        NoteStoredRead(prefKey, result.status, result.error);
+        return result;
     }
+    // Also false (logged once) while the key is held as unreadable.
     static bool SaveTextToPrefs(std::string_view json, std::string_view prefKey);
 
     // ---- File store under <persistent data path>/DataCache ----
@@ -136,6 +142,8 @@ class DataManager {
     static StoredText ReadPrefsText(std::string_view prefKey);
     static StoredText ReadFileText(std::string_view baseDir, std::string_view fileName);
     static void LogUnreadable(std::string_view what, std::string_view error, std::string_view name = {});
+    // Holds the key after an unreadable read of an open store, releases it otherwise.
+    static void NoteStoredRead(std::string_view prefKey, LoadStatus status, std::string_view error);
 
     template <class T>
     static LoadResult<T> Parse(std::string_view json) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
@@ -13,6 +14,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/text/format.h"
 #include "game/core/active_area.h"
+#include "game/persistence/stored_values.h"
+#include "game/persistence/unreadable_keys.h"
 #include "game/poi/gate_unlock.h"
 #include "game/poi/poi_player.h"
 #include "game/poi/poi_specifics.h"
@@ -87,8 +90,10 @@ void PoiBase::Start() {
 
     if (isUnlockableByCash) {
         const std::string key = DepositKey();
-        engine::Prefs* prefs = engine::Prefs::Current();
-        currentDeposit = (!key.empty() && prefs) ? prefs->GetInt(key, 0) : 0;
+        // A negative stored deposit reads as 0; one of another kind is kept as it is and not saved over.
+        const LoadResult<int32_t> stored =
+            key.empty() ? LoadResult<int32_t>{} : LoadStoredInt(key, 0, std::numeric_limits<int32_t>::max());
+        currentDeposit = stored.ok() ? stored.value : 0;
         if (currentDeposit >= depositToUnlock) {
             UnlockPoi(true);
             ShowBuilding();
@@ -197,6 +202,9 @@ void PoiBase::TakePayment(float stepTime, engine::Collider& player) {
     if (elapsed < eachX) return;
     elapsed = eachX > 0 ? std::fmod(elapsed, eachX) : 0.0f;
 
+    // Cash paid into a deposit that cannot be saved would be lost: a station whose stored deposit could
+    // not be read (it is kept as it is) takes nothing in this session.
+    if (UnreadableKeys::IsHeld(DepositKey())) return;
     const int32_t cash = poi_player::CashBalance();
     if (cash <= 0) return;
     const int64_t remaining = int64_t{depositToUnlock} - currentDeposit;
@@ -325,7 +333,7 @@ void PoiBase::SaveDeposit() {
         }
         return;
     }
-    if (engine::Prefs* prefs = engine::Prefs::Current()) prefs->SetInt(key, currentDeposit);
+    SaveStoredInt(key, currentDeposit);
 }
 
 void PoiBase::ShowBuilding() {

@@ -14,6 +14,7 @@
 #include "game/core/active_area.h"
 #include "game/core/time_manager.h"
 #include "game/persistence/data_manager.h"
+#include "game/persistence/unreadable_keys.h"
 #include "game/poi/test_task_slider.h"
 #include "game/progression/ledger_text.h"
 #include "game/progression/player_profile.h"
@@ -335,12 +336,46 @@ bool TaskManager::ClaimChestCountdownStep() {
     return true;
 }
 
+namespace {
+
+// A stored list longer than this cannot be one the game wrote: the record is not used.
+constexpr size_t kMaxStoredTasks = 1000;
+
+// Makes persistent tasks read from storage safe to use: a non-finite or negative time, value or cost
+// becomes 0 and a period that is not positive and finite the default 30 s (each logged). Returns why
+// the list cannot be used, else empty.
+std::string CheckLoadedTasks(std::vector<PeristentGameTask>& tasks, std::string_view key) {
+    if (tasks.size() > kMaxStoredTasks)
+        return fmt::format("{} tasks are stored, more than {}", tasks.size(), kMaxStoredTasks);
+    const auto clamp = [key](PeristentGameTask& task, const char* field, float& value, float low, float used) {
+        if (std::isfinite(value) && value >= low) return;
+        spdlog::warn("Stored record \"{}\": task \"{}\" has {} {}, which is not kept; {} is used instead", key,
+                     task.taskId, field, value, used);
+        value = used;
+    };
+    for (PeristentGameTask& task : tasks) {
+        clamp(task, "updatePeriod", task.updatePeriod, 1e-3f, 30.0f);
+        clamp(task, "currentTaskTime", task.currentTaskTime, 0, 0);
+        clamp(task, "valueOnComplete", task.valueOnComplete, 0, 0);
+        clamp(task, "taskCost", task.taskCost, 0, 0);
+    }
+    return {};
+}
+
+}  // namespace
+
 void TaskManager::LoadPersistentTaskData() {
     if (!gameTasks) gameTasks = std::make_shared<GameTasks>();
     gameTasks->activePersistent.clear();
     const std::string key = PersistentTasksKey();
     LoadResult<std::vector<PeristentGameTask>> loaded =
         DataManager::LoadData<std::vector<PeristentGameTask>>(key);
+    if (loaded.ok()) {
+        if (std::string problem = CheckLoadedTasks(loaded.value, key); !problem.empty()) {
+            UnreadableKeys::Hold(key, problem);
+            loaded = {LoadStatus::Unreadable, {}, std::move(problem)};
+        }
+    }
     if (loaded.unreadable()) {
         // Never mistaken for a first start: the stored text stays as it is and nothing is saved over it.
         persistentDataUnreadable_ = true;

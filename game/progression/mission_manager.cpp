@@ -2,6 +2,7 @@
 #include "game/progression/mission_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "game/core/tavrin_game_manager.h"
 #include "game/persistence/csv_reader.h"
 #include "game/persistence/data_manager.h"
+#include "game/persistence/unreadable_keys.h"
 #include "game/player/player_controller_base.h"
 #include "game/progression/player_profile.h"
 #include "game/services/services_manager.h"
@@ -143,8 +145,68 @@ void MissionManager::Init() {
     InitDelayed();
 }
 
+namespace {
+
+void LogStoredClamp(std::string_view key, std::string_view what, std::string_view id, std::string_view field,
+                    std::string_view stored, std::string_view used) {
+    spdlog::warn("Stored record \"{}\": {} \"{}\" has {} {}, which is not kept; {} is used instead", key, what, id,
+                 field, stored, used);
+}
+
+// Makes active quests read from storage safe to use: negative counts and rewards, and non-finite
+// rewards, become 0 (logged). Returns why the list cannot be used (a kind the game does not know), else
+// empty.
+std::string CheckLoadedQuests(std::vector<GameQuestData>& quests, std::string_view key) {
+    for (GameQuestData& quest : quests) {
+        if (quest.IsPlaceholder()) continue;
+        if (QuestTypeName(quest.Type).empty())
+            return fmt::format("quest \"{}\" has the unknown type {}", quest.Id, static_cast<int32_t>(quest.Type));
+        if (quest.rewardType != QuestRewardType::Cash && quest.rewardType != QuestRewardType::Xp)
+            return fmt::format("quest \"{}\" has the unknown reward type {}", quest.Id,
+                               static_cast<int32_t>(quest.rewardType));
+        if (quest.Progress < 0) {
+            LogStoredClamp(key, "quest", quest.Id, "Progress", std::to_string(quest.Progress), "0");
+            quest.Progress = 0;
+        }
+        if (quest.Target < 0) {
+            LogStoredClamp(key, "quest", quest.Id, "Target", std::to_string(quest.Target), "0");
+            quest.Target = 0;
+        }
+        if (!std::isfinite(quest.rewardValue) || quest.rewardValue < 0) {
+            LogStoredClamp(key, "quest", quest.Id, "rewardValue", fmt::format("{}", quest.rewardValue), "0");
+            quest.rewardValue = 0;
+        }
+    }
+    return {};
+}
+
+// Area missions read from storage: a negative goal becomes 0 and the progress is kept within 0..goal.
+void CheckLoadedMissions(std::vector<GameMissionData>& missions, std::string_view key) {
+    for (GameMissionData& mission : missions) {
+        if (mission.maxProgress < 0) {
+            LogStoredClamp(key, "mission", mission.missionId, "maxProgress", std::to_string(mission.maxProgress), "0");
+            mission.maxProgress = 0;
+        }
+        const int32_t progress = std::clamp(mission.currentProgress, 0, mission.maxProgress);
+        if (progress != mission.currentProgress) {
+            LogStoredClamp(key, "mission", mission.missionId, "currentProgress", std::to_string(mission.currentProgress),
+                           std::to_string(progress));
+            mission.currentProgress = progress;
+        }
+    }
+}
+
+}  // namespace
+
 void MissionManager::LoadActiveQuestData() {
     auto stored = DataManager::LoadData<std::vector<GameQuestData>>(MissionKey());
+    if (stored.ok()) {
+        if (std::string problem = CheckLoadedQuests(stored.value, MissionKey()); !problem.empty()) {
+            // Read but not usable: kept as it is, as unreadable text is (new quests are drawn unsaved).
+            UnreadableKeys::Hold(MissionKey(), problem);
+            stored = {LoadStatus::Unreadable, {}, std::move(problem)};
+        }
+    }
     if (stored.ok()) {
         activeQuests = std::move(stored.value);
         spdlog::info("{}", kActiveQuestsFoundLog);
@@ -159,8 +221,9 @@ void MissionManager::LoadActiveQuestData() {
         return;
     }
     if (stored.unreadable())
-        spdlog::error("MissionManager: the stored active quests could not be read ({}); drawing new ones",
-                      stored.error);
+        spdlog::error(
+            "MissionManager: the stored active quests could not be read ({}); drawing new ones that are not saved",
+            stored.error);
     spdlog::info("{}", kNoActiveQuestsLog);
     RefreshQuests(QuestType::Any);
 }
@@ -447,6 +510,7 @@ void MissionManager::Init(const std::string& areaId) {
             area = std::string(AreaName(manager->activeArea));
     auto stored = DataManager::LoadData<std::vector<GameMissionData>>(AreaMissionKey(area));
     if (stored.ok()) {
+        CheckLoadedMissions(stored.value, AreaMissionKey(area));
         gameMissions = std::move(stored.value);
         ShowAreaMissions(area);
         return;
@@ -465,7 +529,10 @@ void MissionManager::Init(const std::string& areaId) {
                      [this, area] {
                          auto reloaded =
                              DataManager::LoadData<std::vector<GameMissionData>>(AreaMissionKey(area));
-                         if (reloaded.ok()) gameMissions = std::move(reloaded.value);
+                         if (reloaded.ok()) {
+                             CheckLoadedMissions(reloaded.value, AreaMissionKey(area));
+                             gameMissions = std::move(reloaded.value);
+                         }
                          ShowAreaMissions(area);
                      })
         .SetTarget(this);

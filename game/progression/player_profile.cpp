@@ -14,6 +14,7 @@
 #include "game/core/time_manager.h"
 #include "game/persistence/csv_reader.h"
 #include "game/persistence/data_manager.h"
+#include "game/persistence/unreadable_keys.h"
 #include "game/poi/task_manager.h"
 #include "game/progression/ledger_text.h"
 
@@ -153,6 +154,17 @@ void PlayerProfile::RunGameStart(PlayerProfile& source) {
     }
 
     UpdateCurrentLevel();
+    if (!currentLevel && !levelData.empty()) {
+        // A stored level beyond the table would block experience for good: the top level is used.
+        const auto top = std::max_element(levelData.begin(), levelData.end(),
+                                          [](const PlayerLevel& a, const PlayerLevel& b) { return a.level < b.level; });
+        if (player.playerLevel > top->level) {
+            spdlog::warn("PlayerProfile: the stored playerLevel is {}, above the table's top level {}; {} is used",
+                         player.playerLevel, top->level, top->level);
+            player.playerLevel = top->level;
+            UpdateCurrentLevel();
+        }
+    }
     if (!currentLevel)
         spdlog::error("PlayerProfile: the level table has no row for level {}", player.playerLevel);
 
@@ -299,7 +311,13 @@ bool PlayerProfile::SavePlayerProfile() {
 
 LoadResult<Player> PlayerProfile::LoadPlayerData() const {
     LoadResult<Player> result = DataManager::LoadData<Player>(profileKey);
-    if (result.ok()) RepairLoadedPlayer(result.value);
+    if (!result.ok()) return result;
+    RepairLoadedPlayer(result.value);
+    if (std::string problem = CheckLoadedPlayer(result.value, profileKey); !problem.empty()) {
+        // Read but not usable: kept as it is, as unreadable text is.
+        UnreadableKeys::Hold(profileKey, problem);
+        return {LoadStatus::Unreadable, Player{}, std::move(problem)};
+    }
     return result;
 }
 

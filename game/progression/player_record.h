@@ -1,6 +1,7 @@
 // The saved player record and its nested records, serialised by field name in declaration order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -134,5 +135,17 @@ struct Player {
 // ("default", "defaultShip"), and null entries inside the lists are dropped. Returns whether anything
 // was changed.
 bool RepairLoadedPlayer(Player& player);
+
+// Limits on the lists of a record read from storage; a longer list makes the record unreadable.
+inline constexpr std::size_t kMaxStoredEntries = 10000;  // inventory items, attribute values
+inline constexpr std::size_t kMaxStoredAllies = 100;
+
+// Checks a record read from storage under `key` (after RepairLoadedPlayer), without saving it. Returns why the record
+// cannot be used (a balance or statistic whose text is not a number, a list longer than the limits
+// above); empty when it can. Absurd numbers are clamped, each with a log line naming the field, the
+// stored value and the one used: negative balances and statistics to 0, balances above the 32-bit
+// range to its top, a level below 1 to 1, negative experience to 0, an unknown last visited area to
+// Area1, non-finite or negative ally health to 0.
+std::string CheckLoadedPlayer(Player& player, std::string_view key = "playerProfile");
 
 }  // namespace tavrin

@@ -197,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"ClockSetBack", "2025-01-01T00:00:00Z", "2026-03-02T12:00:00Z", 0, "2025-01-01T00:00:00Z"},
         StoredCase{"UnparsableLastSave", "2025-01-01T00:00:00Z", "03/01/2026 11:00:00", 0,
                    "2025-01-01T00:00:00Z"},
-        StoredCase{"UnparsableWorldStartIsRewritten", "1.3.2026 12:00", "2026-03-01T11:59:00Z", 60,
-                   "2026-03-01T12:00:00Z"},
-        StoredCase{"ImpossibleDate", "2026-02-30T00:00:00Z", nullptr, 0, "2026-03-01T12:00:00Z"}),
+        // What cannot be read is kept as it is: the session counts from now and does not save over it.
+        StoredCase{"UnparsableWorldStartIsKept", "1.3.2026 12:00", "2026-03-01T11:59:00Z", 60, "1.3.2026 12:00"},
+        StoredCase{"ImpossibleDate", "2026-02-30T00:00:00Z", nullptr, 0, "2026-02-30T00:00:00Z"}),
     [](const ::testing::TestParamInfo<StoredCase>& p) { return std::string(p.param.name); });
 
 TEST_F(TimeManagerTest, UnparsableWorldStartUsesNowForTheEpoch) {
