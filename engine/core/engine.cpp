@@ -212,7 +212,8 @@ void Engine::ApplyPendingSceneChange() {
         if (!job->future.valid()) {
             job->prepared = loader_->Prepare(job->op->sceneName, *job->error);
             job->ready = true;
-        } else if (job->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        } else if (deterministicSceneLoads_ ||
+                   job->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             job->prepared = job->future.get();
             job->ready = true;
         }

@@ -144,6 +144,10 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
 
+    // Background scene loads become ready at the end of the frame that asked for them, as in headless
+    // runs (the frame waits for the worker), so a recorded session replays the same.
+    void SetDeterministicSceneLoads(bool on) { deterministicSceneLoads_ = on; }
+
 private:
     void RunPosted();
     // Visits the systems by index, so a system added by a hook (first use inside a frame) is safe and
@@ -183,6 +187,7 @@ private:
     std::vector<std::function<void()>> endOfFrame_;
     bool quitRequested_ = false;
     bool applicationPaused_ = false;
+    bool deterministicSceneLoads_ = false;
     std::vector<std::function<void(bool)>> pauseListeners_;
 };
 

@@ -31,22 +31,41 @@ InputSystem* InputSystem::Current() {
 }
 
 void InputSystem::FeedFingerDown(int32_t id, float x, float y) {
-    queue_.push_back({RawKind::Down, id, {x, y}, {}, true});
+    queue_.push_back({InputEvent::Kind::Down, id, {x, y}, {}, true});
 }
 void InputSystem::FeedFingerMove(int32_t id, float x, float y) {
-    queue_.push_back({RawKind::Move, id, {x, y}, {}, true});
+    queue_.push_back({InputEvent::Kind::Move, id, {x, y}, {}, true});
 }
 void InputSystem::FeedFingerUp(int32_t id, float x, float y) {
-    queue_.push_back({RawKind::Up, id, {x, y}, {}, false});
+    queue_.push_back({InputEvent::Kind::Up, id, {x, y}, {}, false});
 }
 void InputSystem::FeedKey(std::string_view name, bool down) {
-    queue_.push_back({RawKind::Key, 0, {}, KeyName(name), down});
+    queue_.push_back({InputEvent::Kind::Key, 0, {}, KeyName(name), down});
 }
 void InputSystem::FeedStick(Vector2 value) {
-    queue_.push_back({RawKind::Stick, 0, value, {}, false});
+    queue_.push_back({InputEvent::Kind::Stick, 0, value, {}, false});
+}
+
+void InputSystem::Feed(const InputEvent& event) {
+    if (event.kind == InputEvent::Kind::Cancel) {
+        CancelAll();
+        return;
+    }
+    if (event.kind == InputEvent::Kind::AppPause) {
+        if (Engine* engine = Engine::Current()) engine->SetApplicationPaused(event.down);
+        return;
+    }
+    InputEvent copy = event;
+    if (copy.kind == InputEvent::Kind::Key) copy.key = KeyName(copy.key);
+    queue_.push_back(std::move(copy));
 }
 
 void InputSystem::CancelAll() {
+    if (tap_) {
+        Engine* engine = Engine::Current();
+        const int64_t next = engine ? engine->time().frameCount + 1 : frame_ + 1;
+        tap_->OnInputEvent(next, InputEvent{InputEvent::Kind::Cancel, 0, {}, {}, false});
+    }
     queue_.clear();
     for (const Finger& f : fingers_)
         if (pointerHandler_ && !f.isVirtual) pointerHandler_->OnPointerCancel(f.id);
@@ -131,38 +150,46 @@ void InputSystem::FeedScript(double now) {
 
 void InputSystem::ProcessInput(Engine& engine) {
     const double now = engine.time().unscaledTime;
+    frame_ = engine.time().frameCount;
     keysPressed_.clear();
     FeedScript(now);
+    if (tap_) tap_->BeforeInput(engine, *this);
     // Handlers may feed more events (a bot reacting to a click); those wait for the next frame.
-    std::vector<RawEvent> batch;
+    std::vector<InputEvent> batch;
     batch.swap(queue_);
-    for (const RawEvent& e : batch) Handle(e, now);
+    for (const InputEvent& e : batch) {
+        if (tap_) tap_->OnInputEvent(frame_, e);
+        Handle(e, now);
+    }
     UpdateStickFinger(now);
 }
 
-void InputSystem::Handle(const RawEvent& e, double now) {
+void InputSystem::Handle(const InputEvent& e, double now) {
     switch (e.kind) {
-        case RawKind::Down:
+        case InputEvent::Kind::Down:
             FingerDown(e.id, e.point, false, now);
             break;
-        case RawKind::Move:
+        case InputEvent::Kind::Move:
             FingerMove(e.id, e.point);
             break;
-        case RawKind::Up:
+        case InputEvent::Kind::Up:
             FingerUp(e.id, e.point);
             break;
-        case RawKind::Key:
+        case InputEvent::Kind::Key:
             if (e.down) {
                 if (keysDown_.insert(e.key).second) keysPressed_.insert(e.key);
             } else {
                 keysDown_.erase(e.key);
             }
             break;
-        case RawKind::Stick:
+        case InputEvent::Kind::Stick:
             if (e.point.SqrMagnitude() > 0)
                 stick_ = Vector2::ClampMagnitude(e.point, 1.0f);
             else
                 stick_.reset();
+            break;
+        case InputEvent::Kind::Cancel:  // never queued: Feed acts at once
+        case InputEvent::Kind::AppPause:
             break;
     }
 }

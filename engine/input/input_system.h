@@ -31,6 +31,39 @@ class PointerHandler {
     virtual bool IsPointerOverUi(Vector2 point) = 0;
 };
 
+// One event as the input system handles it: what the platform, a script or a bot fed. Cancel is
+// CancelAll (every finger let go without a click, keys cleared); it takes effect when it is called.
+// AppPause is not input: the application went to the background (down) or came back, as the engine
+// heard it (Engine::SetApplicationPaused); recordings keep it with the input.
+struct InputEvent {
+    enum class Kind : int32_t { Down, Move, Up, Key, Stick, Cancel, AppPause };
+    Kind kind = Kind::Down;
+    int32_t id = 0;
+    Vector2 point;    // screen point of finger events; the deflection of Stick
+    std::string key;  // Key: the key name, lower case
+    bool down = false;
+};
+
+class InputSystem;
+
+// Sees the input system's work frame by frame: a recorder keeps every handled event with its frame, a
+// player of a recording feeds the events of each frame. Installed with InputSystem::SetTap.
+class InputTap {
+  public:
+    virtual ~InputTap() = default;
+    // Start of each input phase, after due script events were queued and before the queue is handled.
+    virtual void BeforeInput(Engine& engine, InputSystem& input) {
+        (void)engine;
+        (void)input;
+    }
+    // Each event as it is handled, in order; `frame` is the engine frame whose input phase handles it.
+    // A Cancel is reported when CancelAll is called, with the frame whose input phase comes next.
+    virtual void OnInputEvent(int64_t frame, const InputEvent& event) {
+        (void)frame;
+        (void)event;
+    }
+};
+
 class InputSystem final : public EngineSystem {
   public:
     // The mouse acts as this finger; touch fingers should use ids from 1 up.
@@ -57,6 +90,13 @@ class InputSystem final : public EngineSystem {
     void FeedStick(Vector2 value);
     // Lets go of every finger without clicking anything and clears the keys (the window lost focus).
     void CancelAll();
+    // Feeds a recorded event the way its Feed call did (Cancel runs CancelAll at once, AppPause tells
+    // the current engine).
+    void Feed(const InputEvent& event);
+
+    // The tap that sees every handled event; null removes it. It must outlive its installation.
+    void SetTap(InputTap* tap) { tap_ = tap; }
+    InputTap* tap() const { return tap_; }
 
     // Global finger events, raised after the user interface saw the event. Listeners may add or remove
     // listeners while they run.
@@ -93,15 +133,7 @@ class InputSystem final : public EngineSystem {
     void ProcessInput(Engine& engine) override;
 
   private:
-    enum class RawKind { Down, Move, Up, Key, Stick };
-    struct RawEvent {
-        RawKind kind;
-        int32_t id = 0;
-        Vector2 point;
-        std::string key;
-        bool down = false;
-    };
-    void Handle(const RawEvent& e, double now);
+    void Handle(const InputEvent& e, double now);
     void FingerDown(int32_t id, Vector2 point, bool isVirtual, double now);
     void FingerMove(int32_t id, Vector2 point);
     void FingerUp(int32_t id, Vector2 point);
@@ -109,7 +141,7 @@ class InputSystem final : public EngineSystem {
     void FeedScript(double now);
     Finger* Get(int32_t id);
 
-    std::vector<RawEvent> queue_;
+    std::vector<InputEvent> queue_;
     std::vector<Finger> fingers_;
     std::unordered_set<std::string> keysDown_;
     std::unordered_set<std::string> keysPressed_;
@@ -119,6 +151,9 @@ class InputSystem final : public EngineSystem {
     std::optional<ScriptedInput> script_;
     size_t scriptNext_ = 0;
     double scriptStart_ = -1;
+    InputTap* tap_ = nullptr;
+    // The frame of the input phase in progress, or of the last one.
+    int64_t frame_ = 0;
 };
 
 }  // namespace engine::input
