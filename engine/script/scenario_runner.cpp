@@ -14,8 +14,7 @@
 #include "engine/script/scenario_paths.h"
 #include "engine/text/format.h"
 #include "engine/text/number.h"
-#include "engine/ui/canvas_group.h"
-#include "engine/ui/graphic.h"
+#include "engine/ui/press_point.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 
@@ -71,12 +70,6 @@ GameObject* FindTagged(Engine& engine, const std::string& tag) {
             if (!object->IsDestroying() && object->activeInHierarchy() && object->CompareTag(tag))
                 return object.get();
     return nullptr;
-}
-
-std::string InactiveReason(const GameObject& object) {
-    for (const GameObject* o = &object; o; o = o->parent())
-        if (!o->activeSelf()) return o == &object ? "inactive" : "inactive (" + o->Path() + " is inactive)";
-    return "inactive";
 }
 
 // A stored entry as a value: ints and floats as numbers, texts as they are.
@@ -590,32 +583,20 @@ ScenarioRunner::Step ScenarioRunner::RunPress(const ScenarioCommand& c) {
         Fail(c, "no object " + Quote(c.target));
         return Step::Done;
     }
-    auto* control = element->GetComponent<ui::Selectable>();
-    if (!control) {
+    if (!element->GetComponent<ui::Selectable>()) {
         Fail(c, Quote(element->Path()) + " has no button or other control");
         return Step::Done;
     }
     const std::string expected = element->Path() + " to be pressable";
-    auto refuse = [&](const std::string& why) {
-        Check(c, expected, false, why);
+    // The same check the automatic player taps through (engine/ui/press_point.h).
+    const ui::PressPoint press = ui::FindPressPoint(*ui, *element);
+    if (!press) {
+        Check(c, expected, false, press.refusal);
         return Step::Done;
-    };
-    if (!element->activeInHierarchy()) return refuse(InactiveReason(*element));
-    if (!control->enabled()) return refuse(std::string(control->TypeName()) + " is disabled");
-    const ui::GroupState groups = ui::GroupStateOf(*element);
-    if (groups.alpha <= 0) return refuse("hidden (CanvasGroup alpha 0)");
-    if (!groups.blocksRaycasts) return refuse("takes no touches (a CanvasGroup does not block raycasts)");
-    if (!control->IsInteractable()) return refuse("not interactable");
-    const auto center = ui->ScreenCenterOf(*element);
-    if (!center) return refuse("not laid out (no canvas above it)");
-    ui::Graphic* hit = ui->Raycast(*center);
-    if (!hit)
-        return refuse("nothing takes touches at its centre " +
-                      ScenarioValue::Vector({center->x, center->y}).ToText());
-    if (ui::UiSystem::ControlFor(*hit) != control) return refuse("covered by " + hit->gameObject().Path());
+    }
     Check(c, expected, true, {});
-    fingerAt_ = *center;
-    input.FeedFingerDown(options_.fingerId, center->x, center->y);
+    fingerAt_ = *press.point;
+    input.FeedFingerDown(options_.fingerId, fingerAt_.x, fingerAt_.y);
     return Step::Wait;
 }
 
