@@ -26,7 +26,11 @@ public:                                                                        \
     unsigned DeclaredSteps() const override {                                  \
         return ::engine::Component::StepsOf<decltype(&Type::FixedUpdate),      \
                                             decltype(&Type::Update),           \
-                                            decltype(&Type::LateUpdate)>();    \
+                                            decltype(&Type::LateUpdate)>() |   \
+               ::engine::Component::TriggerStepsOf<                            \
+                   decltype(&Type::OnTriggerEnter),                            \
+                   decltype(&Type::OnTriggerStay),                             \
+                   decltype(&Type::OnTriggerExit)>();                          \
     }                                                                          \
                                                                                \
 private:
@@ -40,16 +44,25 @@ public:
 
     // Which of FixedUpdate, Update and LateUpdate the concrete type (or a base between it and Component)
     // overrides: the frame loop calls only those. ENGINE_COMPONENT fills it in; without it, all three.
+    // The trigger hooks likewise: physics delivers a trigger event only to components that override it.
     static constexpr unsigned kFixedUpdateStep = 1, kUpdateStep = 2, kLateUpdateStep = 4;
-    virtual unsigned DeclaredSteps() const { return kFixedUpdateStep | kUpdateStep | kLateUpdateStep; }
+    static constexpr unsigned kTriggerEnterStep = 8, kTriggerStayStep = 16, kTriggerExitStep = 32;
+    static constexpr unsigned kAllSteps = 63;
+    virtual unsigned DeclaredSteps() const { return kAllSteps; }
     template <class Fixed, class Frame, class Late>
     static constexpr unsigned StepsOf() {
         using Base = void (Component::*)();
         return (std::is_same_v<Fixed, Base> ? 0u : kFixedUpdateStep) | (std::is_same_v<Frame, Base> ? 0u : kUpdateStep) |
                (std::is_same_v<Late, Base> ? 0u : kLateUpdateStep);
     }
+    template <class Enter, class Stay, class Exit>
+    static constexpr unsigned TriggerStepsOf() {
+        using Base = void (Component::*)(Collider&);
+        return (std::is_same_v<Enter, Base> ? 0u : kTriggerEnterStep) |
+               (std::is_same_v<Stay, Base> ? 0u : kTriggerStayStep) | (std::is_same_v<Exit, Base> ? 0u : kTriggerExitStep);
+    }
     bool HasStep(unsigned step) {
-        if (steps_ > 7u) steps_ = DeclaredSteps();
+        if (steps_ > kAllSteps) steps_ = DeclaredSteps();
         return (steps_ & step) != 0;
     }
     // Declared fields in declaration order; derived classes call their base first.

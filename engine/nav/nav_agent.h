@@ -9,7 +9,8 @@
 
 namespace engine {
 
-// How hard agents steer around each other (cost grows with quality); None only separates them.
+// How hard agents steer around each other; None only separates them. The cost of a frame's avoidance
+// grows with the velocities each agent samples: 11 for Low, 22 for Medium, 45 for Good, 66 for High.
 enum class NavAvoidance : int32_t { None, Low, Medium, Good, High };
 
 // The transform's position is the agent's feet on the navmesh (plus baseOffset). The crowd moves the
@@ -27,7 +28,8 @@ class NavAgent final : public Component {
     bool isStopped = false;  // brakes and holds still, keeping the path for when it is cleared
     bool updatePosition = true;
     bool updateRotation = true;
-    NavAvoidance avoidance = NavAvoidance::High;
+    // Medium costs a third of High; characters that must flow well through crowds ask for more.
+    NavAvoidance avoidance = NavAvoidance::Medium;
 
     void VisitFields(FieldVisitor& v) override;
 

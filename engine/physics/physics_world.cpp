@@ -145,6 +145,9 @@ struct PhysicsWorld::Impl {
         world.setGravity(btVector3(0, -9.81f, 0));
         // Static objects sleep; we refresh their bounds ourselves when they move.
         world.setForceUpdateAllAabbs(false);
+        // Pairs of moved objects are found once per step by one pass over the trees, not by a tree
+        // search for every object that moved (kinematic crowds move many objects every step).
+        broadphase.m_deferedcollide = true;
         collides.fill(0xFFFFFFFFu);
     }
 
@@ -679,6 +682,21 @@ struct PhysicsWorld::Impl {
     void Send(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
         Collider* self = selfRef.Get();
         Collider* other = otherRef.Get();
+        if (!self || !other) return;
+        // Only components whose type overrides the hook hear the event: most objects in an overlap (bodies
+        // entering a zone, say) have none for one side or for stays, and cost no more than this scan.
+        const unsigned step = kind == EventKind::Enter  ? Component::kTriggerEnterStep
+                              : kind == EventKind::Stay ? Component::kTriggerStayStep
+                                                        : Component::kTriggerExitStep;
+        GameObject& own = self->gameObject();
+        Rigidbody* rb = self->attachedRigidbody();
+        GameObject* carrier = rb && &rb->gameObject() != &own ? &rb->gameObject() : nullptr;
+        const auto listens = [step](const GameObject& object) {
+            for (const auto& c : object.components())
+                if (c->HasStep(step)) return true;
+            return false;
+        };
+        if (!listens(own) && !(carrier && listens(*carrier))) return;
         if (!StillThere(self) || !StillThere(other)) return;
         const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
         // The shared list is taken for the call; a call made from inside a callback starts its own.
@@ -686,13 +704,13 @@ struct PhysicsWorld::Impl {
         receivers.clear();
         const auto add = [&](const GameObject& object) {
             for (const auto& c : object.components()) {
+                if (!c->HasStep(step)) continue;
                 const uint32_t slot = c->Slot();
                 receivers.push_back({c.get(), slot, slots.generations[slot]});
             }
         };
-        GameObject& own = self->gameObject();
         add(own);
-        if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->gameObject() != &own) add(rb->gameObject());
+        if (carrier) add(*carrier);
         // Only a callback can destroy or disable anything: the two colliders are checked again after one.
         bool checked = true;
         for (const Receiver& r : receivers) {

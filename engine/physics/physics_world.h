@@ -34,7 +34,8 @@ struct RaycastHit {
 //   3. dynamic bodies write their pose back to their transforms;
 //   4. trigger overlaps are found from real shape contacts and events delivered: exits, then enters,
 //      then stays, each in the order of the colliders' creation. An overlap found for the first time
-//      gets OnTriggerEnter in that step and OnTriggerStay from the next step on.
+//      gets OnTriggerEnter in that step and OnTriggerStay from the next step on. An event reaches the
+//      components (of the collider's object and of its rigidbody's) whose type overrides its hook.
 // Queries first bring every transform's current pose into the world, so they see objects where they are
 // now. Changed fields (shape sizes, isTrigger, masses) reach the world at each fixed step, at the first
 // query of each frame and at SyncTransforms; a query's own trigger and layer filters read them live.

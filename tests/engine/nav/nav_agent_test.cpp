@@ -1,6 +1,8 @@
 // NavAgent on a real engine stepped headless: walking, braking, warping, enabling, staying on the mesh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -305,6 +307,45 @@ TEST_F(NavAgentTest, ACrowdBeyondItsFirstCapacityStaysOnTheMesh) {
     EXPECT_TRUE(agents[0]->hasPath()) << "growing the crowd keeps paths";
     e.RunFor(0.5);
     EXPECT_GT(agents[0]->velocity().Magnitude(), 0.5f);
+}
+
+// Two agents walking head-on at each other, one quality at a time: every avoidance quality steers them
+// aside before they meet; without avoidance they hold their line until they touch and only push apart.
+TEST_F(NavAgentTest, AvoidanceQualitySteersAgentsAsideBeforeTheyMeet) {
+    using engine::NavAvoidance;
+    EXPECT_EQ(NavAgent{}.avoidance, NavAvoidance::Medium);
+    const NavAvoidance qualities[] = {NavAvoidance::None, NavAvoidance::Low, NavAvoidance::Medium,
+                                      NavAvoidance::Good, NavAvoidance::High};
+    for (const NavAvoidance quality : qualities) {
+        SCOPED_TRACE(static_cast<int>(quality));
+        Engine engine;
+        AddGround(engine);
+        ASSERT_TRUE(NavMesh::Rebuild());
+        const Vector3 westGoal{-8, 0, 12.02f}, eastGoal{8, 0, 12};
+        NavAgent* east = AddAgent(engine, westGoal, "East");
+        NavAgent* west = AddAgent(engine, eastGoal, "West");
+        east->avoidance = west->avoidance = quality;
+        ASSERT_TRUE(east->SetDestination(eastGoal));
+        ASSERT_TRUE(west->SetDestination(westGoal));
+        float asideAt3m = -1, closest = 100;
+        for (int frame = 0; frame < 8 * 60; ++frame) {
+            engine.RunFrames(1);
+            const Vector3 a = east->transform().position(), b = west->transform().position();
+            const float apart = Flat(a, b);
+            closest = std::min(closest, apart);
+            if (asideAt3m < 0 && apart <= 3.0f && a.x < b.x)
+                asideAt3m = std::max(std::abs(a.z - 12.0f), std::abs(b.z - 12.0f));
+        }
+        EXPECT_LT(Flat(east->transform().position(), eastGoal), 0.1f);
+        EXPECT_LT(Flat(west->transform().position(), westGoal), 0.1f);
+        if (quality == NavAvoidance::None) {
+            EXPECT_LT(asideAt3m, 0.05f);
+            EXPECT_LT(closest, 1.05f) << "the two 0.5 m radii touch";
+        } else {
+            EXPECT_GT(asideAt3m, 0.15f);
+            EXPECT_GT(closest, 1.2f);
+        }
+    }
 }
 
 }  // namespace

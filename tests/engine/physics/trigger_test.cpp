@@ -202,6 +202,53 @@ TEST_F(TriggerTest, DisabledComponentsStillHearTriggers) {
     EXPECT_EQ(zoneLog->Changes(), (Lines{"Enter:Ball"}));
 }
 
+// Components hear the trigger hooks their type overrides, whether it declares them itself, inherits them,
+// or (without ENGINE_COMPONENT) is assumed to override all of them.
+class EnterExitOnly : public Component {
+    ENGINE_COMPONENT(EnterExitOnly)
+  public:
+    int enters = 0, exits = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+    void OnTriggerExit(Collider&) override { ++exits; }
+};
+class InheritedRecorder : public Recorder {
+    ENGINE_COMPONENT(InheritedRecorder)
+};
+class UndeclaredStays : public Component {
+  public:
+    std::string_view TypeName() const override { return "UndeclaredStays"; }
+    int stays = 0;
+    void OnTriggerStay(Collider&) override { ++stays; }
+};
+
+TEST_F(TriggerTest, EachComponentHearsTheHooksItsTypeOverrides) {
+    auto* enterExit = ball->AddComponent<EnterExitOnly>();
+    auto* undeclared = ball->AddComponent<UndeclaredStays>();
+    auto* inherited = zone->AddComponent<InheritedRecorder>();
+    // A listener added from inside a callback hears the events after it.
+    Recorder* late = nullptr;
+    zoneLog->onEvent = [&](const char* kind, Collider&) {
+        if (std::string(kind) == "Enter" && !late) late = zone->AddComponent<Recorder>();
+    };
+    ballBody->MovePosition({0.5f, 0, 0});
+    Step();
+    ASSERT_NE(late, nullptr);
+    Step(4);
+    EXPECT_EQ(enterExit->enters, 1);
+    EXPECT_EQ(undeclared->stays, 4);
+    EXPECT_EQ(inherited->Count("Enter", "Ball"), 1);
+    EXPECT_EQ(inherited->Count("Stay", "Ball"), 4);
+    EXPECT_EQ(zoneLog->Count("Stay", "Ball"), 4);
+    EXPECT_EQ(ballLog->Count("Stay", "Zone"), 4);
+    EXPECT_EQ(late->Count("Stay", "Ball"), 4);
+    ballBody->MovePosition({5, 0, 0});
+    Step();
+    EXPECT_EQ(enterExit->exits, 1);
+    EXPECT_EQ(undeclared->stays, 4);
+    EXPECT_EQ(inherited->Changes(), (Lines{"Enter:Ball", "Exit:Ball"}));
+    EXPECT_EQ(late->Changes(), (Lines{"Exit:Ball"}));
+}
+
 TEST_F(PhysicsTest, RigidbodyObjectHearsItsChildColliders) {
     GameObject* zone = Make("Zone", {0, 0, 0});
     AddTrigger<SphereCollider>(zone)->radius = 1;

@@ -1,5 +1,4 @@
-// Scratch benchmark (not part of the repository): one headless frame with 200 pickups lying around and the
-// player walking among them.
+// One headless frame with 200 pickups lying around and the player walking among them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -65,6 +64,7 @@ static void BM_FrameWith200Pickups(benchmark::State& state) {
             e.Frame(1.0f / 60.0f);
         }
     }
+    state.SetLabel("200 coin triggers, hero circling among them");
     engine::Prefs::SetCurrent(nullptr);
 }
 BENCHMARK(BM_FrameWith200Pickups)->Unit(benchmark::kMicrosecond);

@@ -32,6 +32,7 @@ void BM_AdvanceHumanoids(benchmark::State& state) {
         for (auto* a : animators) a->Advance(kFrame);
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
+    state.SetLabel("200 humanoids: locomotion mixer, sword swings");
 }
 BENCHMARK(BM_AdvanceHumanoids)->Unit(benchmark::kMicrosecond);
 

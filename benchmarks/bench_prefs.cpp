@@ -57,8 +57,9 @@ void BM_PrefsSetInt(benchmark::State& state) {
     for (auto _ : state) {
         if (!store.Prefs()->SetInt("counter", value++)) return state.SkipWithError("write failed");
     }
+    state.SetLabel("one int, committed to a real store");
 }
-BENCHMARK(BM_PrefsSetInt);
+BENCHMARK(BM_PrefsSetInt)->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsSetString(benchmark::State& state) {
     const BenchStore store;
@@ -73,8 +74,9 @@ void BM_PrefsSetString(benchmark::State& state) {
         if (!store.Prefs()->SetString("playerProfile", json)) return state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+    state.SetLabel("1 KB text, committed to a real store");
 }
-BENCHMARK(BM_PrefsSetString);
+BENCHMARK(BM_PrefsSetString)->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsGetString(benchmark::State& state) {
     const BenchStore store;
@@ -82,7 +84,8 @@ void BM_PrefsGetString(benchmark::State& state) {
     const std::string json = ProfileJson();
     if (!store.Prefs()->SetString("playerProfile", json)) return state.SkipWithError("write failed");
     for (auto _ : state) benchmark::DoNotOptimize(store.Prefs()->GetString("playerProfile"));
+    state.SetLabel("1 KB text from a real store");
 }
-BENCHMARK(BM_PrefsGetString);
+BENCHMARK(BM_PrefsGetString)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -24,6 +24,7 @@ void BM_AdvanceFloatTweens(benchmark::State& state) {
         benchmark::DoNotOptimize(values.data());
     }
     state.SetItemsProcessed(state.iterations() * kTweens);
+    state.SetLabel("10,000 float tweens");
 }
 BENCHMARK(BM_AdvanceFloatTweens)->Unit(benchmark::kMicrosecond);
 
@@ -37,6 +38,7 @@ void BM_AdvanceDelayedCalls(benchmark::State& state) {
         benchmark::DoNotOptimize(fired);
     }
     state.SetItemsProcessed(state.iterations() * kTweens);
+    state.SetLabel("10,000 pending delayed calls");
 }
 BENCHMARK(BM_AdvanceDelayedCalls)->Unit(benchmark::kMicrosecond);
 
@@ -51,6 +53,7 @@ void BM_CreateAndFireDelayedCalls(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(fired);
     state.SetItemsProcessed(state.iterations() * kTweens);
+    state.SetLabel("10,000 delayed calls made and fired");
 }
 BENCHMARK(BM_CreateAndFireDelayedCalls)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,8 @@
 // One headless frame (with its fixed steps) of a fight: the walking hero with his health and the sword's
 // front trigger runs by the joystick over a navigation mesh, ten more front triggers around him are kept
-// busy by the crowd, and N enemies spread over areas of 15 chase him on the mesh. Hero and enemies are
-// given so much health that nobody dies while the frames are measured.
+// busy by the crowd, N enemies spread over areas of 15 chase him on the mesh, and M of the game's coins lie
+// around him (the busiest scene the game makes). Hero and enemies are given so much health that nobody dies
+// while the frames are measured; the hero carries nothing, so the coins stay where they lie.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,8 +32,11 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/prefs/prefs.h"
+#include "engine/scene/demo_components.h"
+#include "engine/scene/instantiate.h"
 #include "engine/scene/json_scene_loader.h"
 #include "engine/text/random.h"
+#include "engine/text/resources.h"
 #include "game/carry/infront_of_player_trigger.h"
 #include "game/characters/enemy_npc.h"
 #include "game/characters/npc_area.h"
@@ -90,17 +94,20 @@ struct CombatWorld {
     std::vector<tavrin::NPC*> enemies;
     std::vector<tavrin::InfrontOfPlayerTrigger*> busy;
     tavrin::InfrontOfPlayerTrigger* sword = nullptr;
+    int pickups = 0;
 
-    explicit CombatWorld(int enemyCount) {
+    CombatWorld(int enemyCount, int pickupCount) {
         spdlog::set_level(spdlog::level::err);
-        engine::RegisterPhysicsComponents();
-        engine::RegisterAnimComponents();
+        engine::RegisterEngineComponents();
         tavrin::RegisterGameComponents();
         engine::Random::SeedGlobal(7);
         dir = std::filesystem::temp_directory_path() / ("tavrin_bench_combat_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "templates");
         std::ofstream(dir / "templates" / "Player.json") << kPlayer;
+        // The game's own coin: a trigger with its cash pickup, and the spinning, bobbing look.
+        std::filesystem::copy_file(engine::text::Resources::Root() / "templates" / "Coin.json",
+                                   dir / "templates" / "Coin.json");
         prefs = engine::Prefs::Open(dir / "store");
         engine::Prefs::SetCurrent(prefs.get());
         engine::EngineConfig config;
@@ -160,6 +167,15 @@ struct CombatWorld {
             busy.push_back(trigger);
         }
         scene.EndBuild();
+
+        // Coins in a grid of 1.5 m centred on the hero: he has no carrier, so he refuses them and they stay;
+        // the hero and the crowd keep walking through them.
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(pickupCount))));
+        for (int i = 0; i < pickupCount; ++i) {
+            const float x = (static_cast<float>(i % side) - static_cast<float>(side) / 2.0f) * 1.5f;
+            const float z = (static_cast<float>(i / side) - static_cast<float>(side) / 2.0f) * 1.5f;
+            if (engine::Instantiate(scene, "Coin", {x, 0, z})) ++pickups;
+        }
 
         // Areas of 15 in a ring 12..20 m around the hero, each with its spawn points and its Blue bounds.
         const int areaCount = (enemyCount + kEnemiesPerArea - 1) / kEnemiesPerArea;
@@ -244,7 +260,7 @@ struct CombatWorld {
 };
 
 void BM_CombatFrame(benchmark::State& state) {
-    CombatWorld world(static_cast<int>(state.range(0)));
+    CombatWorld world(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!world.hero || !world.health || !world.sword) {
         state.SkipWithError("no hero");
         return;
@@ -280,7 +296,8 @@ void BM_CombatFrame(benchmark::State& state) {
     }
     state.counters["chasing"] = static_cast<double>(chasing);
     state.counters["meanDistance"] =
-        static_cast<double>(distance) / static_cast<double>(world.enemies.size());
+        world.enemies.empty() ? 0.0
+                              : static_cast<double>(distance) / static_cast<double>(world.enemies.size());
     state.counters["inSword"] = static_cast<double>(world.sword->npcInTrigger.size());
     std::size_t inTriggers = 0;
     for (auto* t : world.busy) inTriggers += t->npcInTrigger.size();
@@ -289,10 +306,19 @@ void BM_CombatFrame(benchmark::State& state) {
     state.counters["heroDead"] = world.health->isDead ? 1.0 : 0.0;
     // Trigger overlaps alive at the end: each gets a stay event per fixed step, in both directions.
     state.counters["overlaps"] = static_cast<double>(engine::PhysicsWorld::Of(*world.engine).overlapCount());
+    state.counters["pickups"] = world.pickups;
+    state.SetLabel(std::to_string(world.enemies.size()) + " enemies, " + std::to_string(world.pickups) +
+                   " coins");
 }
-// Fixed frame counts: the world is built once per case (the 240 enemies take a few seconds to close in).
-BENCHMARK(BM_CombatFrame)->Arg(15)->Iterations(1200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombatFrame)->Arg(60)->Iterations(1200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombatFrame)->Arg(240)->Iterations(300)->Unit(benchmark::kMillisecond);
+// Arguments: enemies, coins. Fixed frame counts: the world is built once per case (the 240 enemies take a few
+// seconds to close in).
+BENCHMARK(BM_CombatFrame)
+    ->ArgsProduct({{0, 15, 60}, {0, 200, 400}})
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombatFrame)
+    ->ArgsProduct({{240}, {0, 200, 400}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

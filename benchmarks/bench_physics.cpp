@@ -100,6 +100,8 @@ void BM_PhysicsStepActive(benchmark::State& state) {
         world.FixedStep(*yard.engine, Time::kFixedDelta);
     }
     state.counters["overlaps"] = static_cast<double>(world.overlapCount());
+    state.SetLabel(std::string("300 falling bodies, 60 trigger zones, ") +
+                   (state.range(0) != 0 ? "mesh" : "box") + " ground");
 }
 BENCHMARK(BM_PhysicsStepActive)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -110,6 +112,7 @@ void BM_PhysicsStepSettled(benchmark::State& state) {
     for (int i = 0; i < 400; ++i) world.FixedStep(*yard.engine, Time::kFixedDelta);
     for (auto _ : state) world.FixedStep(*yard.engine, Time::kFixedDelta);
     state.counters["overlaps"] = static_cast<double>(world.overlapCount());
+    state.SetLabel("300 bodies at rest, 60 trigger zones");
 }
 BENCHMARK(BM_PhysicsStepSettled)->Unit(benchmark::kMicrosecond);
 
@@ -124,6 +127,7 @@ void BM_PhysicsRaycast(benchmark::State& state) {
         benchmark::DoNotOptimize(world.Raycast({x, 10, 0}, {0, -1, 0}, 20, Layers::kAll, &hit, false));
         x = x > 20 ? -20 : x + 0.37f;
     }
+    state.SetLabel("ray down onto the settled yard");
 }
 BENCHMARK(BM_PhysicsRaycast)->Unit(benchmark::kMicrosecond);
 
@@ -136,6 +140,7 @@ void BM_PhysicsOverlapSphere(benchmark::State& state) {
         benchmark::DoNotOptimize(world.OverlapSphere({x, 0.5f, 0}, 3.0f, Layers::kAll, true));
         x = x > 20 ? -20 : x + 0.37f;
     }
+    state.SetLabel("3 m sphere over the settled yard");
 }
 BENCHMARK(BM_PhysicsOverlapSphere)->Unit(benchmark::kMicrosecond);
 

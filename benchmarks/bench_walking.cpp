@@ -94,6 +94,7 @@ void BM_WalkingFrame(benchmark::State& state) {
             engine::input::InputSystem::Find(*world.engine)
                 ->FeedStick((frames / 240) % 2 ? engine::Vector2{-0.6f, -0.8f} : engine::Vector2{0.6f, 0.8f});
     }
+    state.SetLabel("hero walking, " + std::to_string(state.range(0)) + " triggers around");
 }
 BENCHMARK(BM_WalkingFrame)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond);
 

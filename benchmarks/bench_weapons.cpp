@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -71,6 +72,7 @@ void BM_FrontTriggersFrame(benchmark::State& state) {
     for (auto _ : state) world.engine->RunFrames(1);
     state.counters["enemies"] = static_cast<double>(state.range(0));
     state.counters["triggers"] = kTriggers;
+    state.SetLabel("10 front triggers, " + std::to_string(state.range(0)) + " enemies listed");
 }
 BENCHMARK(BM_FrontTriggersFrame)->Arg(15)->Arg(60)->Arg(240)->Unit(benchmark::kMicrosecond);
 

@@ -200,8 +200,9 @@ void BM_SimulateConfetti(benchmark::State& state) {
         benchmark::DoNotOptimize(ps->particleCount());
     }
     state.counters["particles"] = static_cast<double>(ps->particleCount());
+    state.SetLabel("2,000 confetti particles");
 }
-BENCHMARK(BM_SimulateConfetti);
+BENCHMARK(BM_SimulateConfetti)->Unit(benchmark::kMicrosecond);
 
 #ifdef TAVRIN_HAS_WINDOW
 void BM_RenderDemoFrame(benchmark::State& state) {
@@ -236,6 +237,7 @@ void BM_RenderDemoFrame(benchmark::State& state) {
     state.counters["drawCalls"] = renderer.stats().drawCalls;
     state.counters["triangles"] = renderer.stats().triangles;
     state.counters["particles"] = renderer.stats().particles;
+    state.SetLabel("demo scene at 540 x 960, with interface");
 }
 BENCHMARK(BM_RenderDemoFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

@@ -46,11 +46,13 @@ void BM_AudioFrame200Sources(benchmark::State& state) {
         ++frame;
     }
     AudioClips::Clear();
+    state.SetLabel("200 looping 3D sources, 3 one-shots a frame");
 }
-BENCHMARK(BM_AudioFrame200Sources);
+BENCHMARK(BM_AudioFrame200Sources)->Unit(benchmark::kMicrosecond);
 
 void BM_SynthesiseSound(benchmark::State& state, const char* name) {
     for (auto _ : state) benchmark::DoNotOptimize(GenerateProceduralClip(name, 44100));
+    state.SetLabel(std::string(name) + ", 44.1 kHz");
 }
 BENCHMARK_CAPTURE(BM_SynthesiseSound, coin, "coin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SynthesiseSound, explosion, "explosion")->Unit(benchmark::kMillisecond);

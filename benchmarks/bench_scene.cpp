@@ -49,6 +49,7 @@ void BM_PrepareAndBuildScene(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.ObjectCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel(std::to_string(state.range(0)) + " objects from scene text");
 }
 BENCHMARK(BM_PrepareAndBuildScene)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -65,7 +66,8 @@ void BM_InstantiateTemplate(benchmark::State& state) {
         if (++made % 256 == 0) scene.FlushDestroys();
     }
     state.SetItemsProcessed(state.iterations());
+    state.SetLabel("a crate template, made and destroyed");
 }
-BENCHMARK(BM_InstantiateTemplate);
+BENCHMARK(BM_InstantiateTemplate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

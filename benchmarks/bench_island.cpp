@@ -100,6 +100,7 @@ void BM_IslandFrame(benchmark::State& state) {
                 ->FeedStick((frames / 180) % 2 ? engine::Vector2{-0.6f, -0.8f} : engine::Vector2{0.6f, 0.8f});
     }
     state.counters["pickups"] = world.pickups;
+    state.SetLabel("first island, hero running among " + std::to_string(world.pickups) + " pickups");
 }
 BENCHMARK(BM_IslandFrame)->Unit(benchmark::kMicrosecond);
 

@@ -55,14 +55,16 @@ void BM_UiLayout(benchmark::State& state) {
     Hud hud(static_cast<int>(state.range(0)));
     for (auto _ : state) hud.ui->Layout();
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel(std::to_string(state.range(0)) + " buttons with labels");
 }
-BENCHMARK(BM_UiLayout)->Arg(32)->Arg(128);
+BENCHMARK(BM_UiLayout)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 void BM_UiRaycast(benchmark::State& state) {
     Hud hud(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(hud.ui->Raycast({540, 100}));
+    state.SetLabel(std::to_string(state.range(0)) + " buttons with labels");
 }
-BENCHMARK(BM_UiRaycast)->Arg(32)->Arg(128);
+BENCHMARK(BM_UiRaycast)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 void BM_UiBuildDrawList(benchmark::State& state) {
     Hud hud(static_cast<int>(state.range(0)));
@@ -70,7 +72,8 @@ void BM_UiBuildDrawList(benchmark::State& state) {
     for (auto _ : state) quads = hud.ui->BuildDrawList().indices.size() / 6;
     state.counters["quads"] = static_cast<double>(quads);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel(std::to_string(state.range(0)) + " buttons with labels");
 }
-BENCHMARK(BM_UiBuildDrawList)->Arg(32)->Arg(128);
+BENCHMARK(BM_UiBuildDrawList)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
