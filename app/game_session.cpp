@@ -1,5 +1,7 @@
 // Start-up shared by the headless and the window runs.
 #include "app/game_session.h"
+#include "app/replay_app.h"
+#include "app/kill_switch.h"
 
 #include <spdlog/spdlog.h>
 
@@ -21,7 +23,7 @@ GameSession::GameSession(const LaunchOptions& options, bool headless) : options_
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir);
     std::string error;
-    prefs_ = engine::Prefs::Open(dataDir, &error);
+    prefs_ = options.inMemoryStore ? engine::Prefs::OpenInMemory() : engine::Prefs::Open(dataDir, &error);
     if (!prefs_) {
         // The player's file stays untouched; this session plays on a store that is not saved.
         spdlog::error("{}", error);
@@ -44,6 +46,7 @@ void GameSession::CreateEngine() {
     engine::EngineConfig config;
     config.headless = headless_;
     engine_ = std::make_unique<engine::Engine>(config);
+    WatchFrames(*engine_);  // kill tests only (--kill-at-frame); does nothing otherwise
     engine_->SetSceneLoader(std::make_shared<engine::JsonSceneLoader>(engine::text::Resources::Root()));
     // Touches reach the user interface first, then the joystick and the global finger listeners.
     engine::ui::UiSystem::Install(*engine_);
@@ -57,20 +60,33 @@ void GameSession::CreateEngine() {
 }
 
 void GameSession::Relaunch() {
+    if (recorder_) {
+        spdlog::warn("A recording cannot go on across a restart: it ends here");
+        recorder_->Finish();
+    }
     engine_.reset();
+    recorder_.reset();  // its clock served the engine to the end
     if (prefs_) prefs_->Flush();
     engine::Random::SeedGlobal(options_.seed);
     CreateEngine();
 }
 
 GameSession::~GameSession() {
+    if (recorder_) recorder_->Finish();
     engine_.reset();
+    recorder_.reset();  // its clock served the engine to the end
     if (prefs_) prefs_->Flush();
     engine::Prefs::SetCurrent(nullptr);
 }
 
+void GameSession::StartRecordingIfAsked(const std::string& scene) {
+    if (options_.record.empty() || recorder_ || !engine_) return;
+    recorder_ = std::make_unique<SessionRecorder>(*this, options_.record, scene);
+}
+
 bool GameSession::LoadStartScene() {
     const std::string name = options_.scene.empty() ? kDefaultScene : options_.scene;
+    StartRecordingIfAsked(name);
     std::string error;
     if (!engine_->LoadSceneNow(name, &error)) {
         error_ = "cannot load scene '" + name + "': " + error;

@@ -10,6 +10,8 @@
 
 namespace tavrin {
 
+class SessionRecorder;
+
 class GameSession {
 public:
     // Opens the store and prepares the engine; on failure `error` says why and engine() is null.
@@ -24,6 +26,10 @@ public:
     // start-up (no scene loaded yet). Scenario scripts restart the game this way.
     void Relaunch();
     engine::Prefs* prefs() const { return prefs_.get(); }
+    // With --record: starts recording this launch before its first scene, `scene`, loads (once;
+    // LoadStartScene calls it). The recording is written, and the state hash printed, when the session
+    // ends or relaunches.
+    void StartRecordingIfAsked(const std::string& scene);
     const LaunchOptions& options() const { return options_; }
 
 private:
@@ -33,6 +39,7 @@ private:
     bool headless_;
     std::unique_ptr<engine::Prefs> prefs_;
     std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<SessionRecorder> recorder_;
     std::string error_;
 };
 

@@ -17,6 +17,15 @@ struct LaunchOptions {
     int speed = 1;           // window scenario runs: frames per displayed frame
     int width = 540;
     int height = 960;
+    std::string record;          // write the session's input timeline here (engine/input/input_recorder.h)
+    std::string replay;          // play this recording back instead of free play
+    bool inMemoryStore = false;  // play on a store that lives only as long as the run
+    bool autoplay = false;           // the automatic player plays (headless or in the window)
+    std::string autoplayReport;      // autoplay: the JSON report is written here at the end
+    bool expectPlaythrough = false;  // autoplay: exit 1 unless the first island's playthrough goals were met
+    int64_t killAtFrame = 0;         // kill tests (app/kill_switch.h): SIGKILL at the start of this frame
+    int64_t killAtWrite = 0;         // kill tests: SIGKILL halfway through the n-th file write of the store
+    bool logSaves = false;           // kill tests: one flushed stdout line per store write
 };
 
 // The scene a run starts in when none is named.

@@ -13,6 +13,11 @@ std::string GameScenarioHost::StartScene() const {
     return scene.empty() ? kDefaultScene : scene;
 }
 
+bool GameScenarioHost::LoadScene(const std::string& name, std::string& error) {
+    session_.StartRecordingIfAsked(name);
+    return engine::script::ScenarioHost::LoadScene(name, error);
+}
+
 bool GameScenarioHost::Relaunch(std::string&) {
     session_.Relaunch();
     return true;

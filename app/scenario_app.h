@@ -17,6 +17,8 @@ class GameScenarioHost : public engine::script::ScenarioHost {
 
     engine::Engine& engine() override { return *session_.engine(); }
     std::string StartScene() const override;
+    // With --record, the recording starts before the first scene loads.
+    bool LoadScene(const std::string& name, std::string& error) override;
     bool Relaunch(std::string& error) override;
     engine::Prefs* prefs() override { return session_.prefs(); }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/autoplay_app.h"
 #include "app/game_session.h"
 
 #ifdef TAVRIN_HAS_WINDOW
@@ -65,6 +66,8 @@ int RunWindow(const LaunchOptions& options) {
     engine::ui::UiSystem& ui = engine::ui::UiSystem::Install(e);
     engine::input::InputSystem& input = engine::input::InputSystem::Install(e);
     WindowInput sink(input);
+    // --autoplay: the bot plays in the window, feeding the same input a person's fingers would.
+    if (options.autoplay) InstallAutoplay(e, options);
     engine::ui::UiAtlasImage atlas;
 
     engine::WindowOptions window;
