@@ -11,6 +11,8 @@ TAVRIN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )
+# Only ./fuzz installs these: clang and its libFuzzer and sanitizer runtimes.
+TAVRIN_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 tavrin_install_missing() {
   local missing=()
