@@ -17,6 +17,7 @@
 #include "game/persistence/unreadable_keys.h"
 #include "game/poi/task_manager.h"
 #include "game/progression/ledger_text.h"
+#include "game/services/backend_remote_config.h"
 
 namespace tavrin {
 
@@ -27,20 +28,6 @@ engine::Ref<PlayerProfile> g_kept;
 
 constexpr const char* kLevelUpTimer = "PlayerProfile.LevelUp";
 constexpr const char* kReEnableLevelUpTimer = "PlayerProfile.ReEnableLevelUp";
-
-// The remote-configuration record as the developer conversion writes it (the backend's title data).
-struct RemoteGeneralSettings {
-    bool useInterstitials = false;
-    void Fields(engine::FieldVisitor& v) { v("useInterstitials", useInterstitials); }
-};
-struct RemoteConfigRecord {
-    std::optional<RemoteGeneralSettings> generalSettings;
-    std::vector<PlayerLevel> levelData;
-    void Fields(engine::FieldVisitor& v) {
-        v("generalSettings", generalSettings);
-        v("levelData", levelData);
-    }
-};
 
 int32_t SaturatingAdd(int32_t a, int32_t b) {
     return ClampBalance(static_cast<int64_t>(a) + static_cast<int64_t>(b));
@@ -431,7 +418,7 @@ std::vector<PlayerLevel> PlayerProfile::GetPlayerDataFromCsv() const {
 }
 
 std::string PlayerProfile::CsvToBackendJson() const {
-    RemoteConfigRecord record;
+    BackendRemoteConfig record;
     record.generalSettings.emplace().useInterstitials = true;
     record.levelData = GetPlayerDataFromCsv();
     std::string json = DataManager::ToBackendJson(record);
