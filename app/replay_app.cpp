@@ -24,8 +24,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
-#include "engine/platform/window.h"
-#include "engine/render/renderer.h"
+#include "app/fixed_window.h"
 #endif
 
 namespace tavrin {
@@ -94,22 +93,10 @@ class WindowViewSystem final : public engine::EngineSystem {
 // Steps the recorded frames in a window, drawing each; window input other than closing is not passed on.
 int ReplayInWindow(const LaunchOptions& options, engine::Engine& e, const engine::input::InputRecording& rec,
                    engine::input::InputPlayer& player, int64_t& framesRun) {
-    engine::WindowConfig config;
-    config.title = "Tavrin replay: " + options.replay;
-    config.width = options.width;
-    config.height = options.height;
-    config.resizable = false;
-    std::string error;
-    auto window = engine::Window::Create(config, error);
-    if (!window) {
-        std::fprintf(stderr, "tavrin: %s\n", error.c_str());
-        return 2;
-    }
-    engine::Renderer renderer;
-    if (!renderer.Init(error)) {
-        std::fprintf(stderr, "tavrin: renderer: %s\n", error.c_str());
-        return 2;
-    }
+    FixedWindow fixed;
+    if (!OpenFixedWindow(options, "Tavrin replay: " + options.replay, fixed)) return 2;
+    engine::Window* window = fixed.window.get();
+    engine::Renderer& renderer = fixed.renderer;
     engine::ui::UiAtlasImage atlas;
     for (const auto& run : rec.deltas) {
         for (int64_t i = 0; i < run.count && !e.quitRequested(); ++i) {

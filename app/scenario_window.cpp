@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/fixed_window.h"
 #include "app/scenario_app.h"
 #include "engine/script/scenario_runner.h"
 #include "engine/script/scenario_script.h"
@@ -78,21 +79,10 @@ int RunScenarioWindow(const LaunchOptions& options) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    engine::WindowConfig config;
-    config.title = "Tavrin scenario: " + options.scenario;
-    config.width = options.width;
-    config.height = options.height;
-    config.resizable = false;  // screen points in the script assume the size it was started at
-    auto window = engine::Window::Create(config, error);
-    if (!window) {
-        std::fprintf(stderr, "tavrin: %s\n", error.c_str());
-        return 2;
-    }
-    engine::Renderer renderer;
-    if (!renderer.Init(error)) {
-        std::fprintf(stderr, "tavrin: renderer: %s\n", error.c_str());
-        return 2;
-    }
+    FixedWindow fixed;
+    if (!OpenFixedWindow(options, "Tavrin scenario: " + options.scenario, fixed)) return 2;
+    engine::Window* window = fixed.window.get();
+    engine::Renderer& renderer = fixed.renderer;
     int width = 0, height = 0;
     window->DrawableSize(width, height);
     engine::ui::Screen::SetSize(width, height);
