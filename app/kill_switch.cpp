@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs.h"
+#include "game/core/state_hash.h"
 
 namespace tavrin {
 namespace {
@@ -163,7 +164,7 @@ const char* KindWord(const engine::PrefWrite& write) {
 }
 
 void LogSave(const engine::PrefWrite& write) {
-    const std::string hash = SaveHash(write.text);
+    const std::string hash = TextHash(write.text);
     std::printf("%s%s %s %s %.*s\n", kSaveLinePrefix.data(),
                 write.phase == engine::PrefWrite::Phase::Begun ? "begun" : "committed", KindWord(write),
                 hash.c_str(), static_cast<int>(write.key.size()), write.key.data());
@@ -177,17 +178,6 @@ void CountFrame(engine::Engine* engine) {
 }
 
 }  // namespace
-
-std::string SaveHash(std::string_view text) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return digits;
-}
 
 void ArmKillSwitch(const KillSwitchOptions& options) {
     gOptions = options;

@@ -23,9 +23,8 @@ void ArmKillSwitch(const KillSwitchOptions& options);
 // Counts the frames of an engine of this process towards killAtFrame (every engine the run builds).
 void WatchFrames(engine::Engine& engine);
 
-// The hash the save lines carry: 64-bit FNV-1a of the value as the store shows it, 16 hex digits.
-std::string SaveHash(std::string_view text);
-// "[save] <begun|committed> <int|float|text|deleted> <hash> <key>" (the key last: it may hold spaces).
+// "[save] <begun|committed> <int|float|text|deleted> <hash> <key>" (the key last: it may hold spaces); the
+// hash is TextHash (game/core/state_hash.h) of the value as the store shows it.
 inline constexpr std::string_view kSaveLinePrefix = "[save] ";
 
 }  // namespace tavrin

@@ -55,6 +55,12 @@ std::string StateHash::Hex(uint64_t value) {
     return out;
 }
 
+std::string TextHash(std::string_view text) {
+    StateDigest digest;
+    digest.Bytes(text.data(), text.size());
+    return StateHash::Hex(digest.value());
+}
+
 std::string StateHash::Hex() const {
     return Hex(value);
 }

@@ -28,6 +28,10 @@ class StateDigest {
     uint64_t hash_ = 14695981039346656037ull;
 };
 
+// The digest of a text's bytes alone (no length), as 16 lower-case hex digits: what the save log prints
+// for each stored value.
+std::string TextHash(std::string_view text);
+
 struct StateHash {
     struct Part {
         std::string name;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/prefs/prefs.h"
+#include "game/core/state_hash.h"
 #include "game/persistence/data_manager.h"
 #include "game/poi/task_manager.h"
 #include "game/progression/ledger_text.h"
@@ -35,18 +36,6 @@ constexpr int kKills = 56;     // runs go on until this many were killed
 constexpr int kMaxRuns = 100;  // (a run that outlives its kill moment ends normally)
 constexpr uint64_t kSeed = 20261223;
 constexpr double kRunSeconds = 12;
-
-// The hash of the save lines (app/kill_switch.h): 64-bit FNV-1a, 16 hex digits.
-std::string SaveHash(std::string_view text) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return digits;
-}
 
 // What a key may hold after a kill: the last committed value (nullopt: absent), and the one whose write
 // had begun when the process died, if any.
@@ -157,7 +146,7 @@ TEST(KillTest, SeededKillsNeverLoseOrCorruptASave) {
         for (auto& [key, state] : keys) {
             const std::optional<engine::PrefEntry> entry = store->Find(key);
             const std::optional<std::string> actual =
-                entry ? std::optional<std::string>(SaveHash(entry->text)) : std::nullopt;
+                entry ? std::optional<std::string>(TextHash(entry->text)) : std::nullopt;
             if (state.underWay && actual == *state.underWay) {
                 // The write had committed when the process died.
                 if (actual != state.committed) ++underWayKept;
