@@ -5,11 +5,6 @@ namespace engine {
 
 namespace detail {
 
-ObjectSlots& ObjectSlots::Get() {
-    static ObjectSlots slots;
-    return slots;
-}
-
 uint32_t ObjectSlots::Acquire(Object* object) {
     if (!freeList.empty()) {
         const uint32_t slot = freeList.back();
@@ -33,6 +28,8 @@ void ObjectSlots::Release(uint32_t slot) {
 
 Object::Object() : slot_(detail::ObjectSlots::Get().Acquire(this)) {}
 
-Object::~Object() { detail::ObjectSlots::Get().Release(slot_); }
+Object::~Object() {
+    detail::ObjectSlots::Get().Release(slot_);
+}
 
 }  // namespace engine

@@ -15,14 +15,17 @@ struct ObjectSlots {
     std::vector<Object*> objects;
     std::vector<uint32_t> generations;
     std::vector<uint32_t> freeList;
-    static ObjectSlots& Get();
+    static ObjectSlots& Get() {
+        static ObjectSlots slots;  // inline: every Ref check reads it
+        return slots;
+    }
     uint32_t Acquire(Object* object);
     void Release(uint32_t slot);
 };
 }  // namespace detail
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -31,14 +34,14 @@ public:
     uint32_t Slot() const { return slot_; }
     uint32_t Generation() const { return detail::ObjectSlots::Get().generations[slot_]; }
 
-private:
+  private:
     uint32_t slot_;
 };
 
 // A handle that reads as empty once its object is destroyed. Cheap to copy; holds no ownership.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) { Reset(p); }
@@ -77,7 +80,7 @@ public:
     bool operator==(const T* p) const { return Get() == p; }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;

@@ -46,6 +46,7 @@ struct BodyEntry;
 
 struct ColliderEntry {
     Collider* collider = nullptr;
+    uint64_t serial = 0;                        // the collider's, at hand for sorting pairs
     std::unique_ptr<btCollisionShape> shape;    // null for an empty mesh
     std::unique_ptr<btCollisionObject> object;  // own object: static colliders, triggers and meshes
     BodyEntry* body = nullptr;                  // the attached rigidbody
@@ -55,8 +56,9 @@ struct ColliderEntry {
     Vector3 scale{};
     Vector3 center{};
     bool trigger = false;
-    Pose pose{};        // the object's world pose when last placed
-    btTransform local;  // member: offset of the shape from the body's origin
+    Pose pose{};               // the object's world pose when last placed
+    bool boundsStale = false;  // placed since Bullet's broadphase last took its bounds
+    btTransform local;         // member: offset of the shape from the body's origin
     int layer = 0;
 };
 
@@ -68,7 +70,8 @@ struct BodyEntry {
     bool inWorld = false;
     int depth = 0;
     int layer = 0;
-    Pose pose{};  // the transform's pose when last placed or written
+    Pose pose{};               // the transform's pose when last placed or written
+    bool boundsStale = false;  // placed since Bullet's broadphase last took its bounds
     // Values last applied to Bullet.
     float mass = -1, drag = -1, angularDrag = -1;
     bool useGravity = false, isKinematic = false;

@@ -11,8 +11,10 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/convex_overlap.h"
+#include "engine/physics/key_sort.h"
 #include "engine/physics/physics_detail.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/sweep_pairs.h"
 
 namespace engine {
 
@@ -387,7 +389,30 @@ struct PhysicsWorld::Impl {
         // derives the velocity that pushes dynamic bodies. A transform change is a teleport.
         if (!sweep) b.body->setInterpolationWorldTransform(t);
         b.body->activate(true);
-        if (b.inWorld) world.updateSingleAabb(b.body.get());
+        MarkBoundsStale(b.boundsStale);
+    }
+
+    // Bullet's broadphase learns new bounds only when a query or the solver needs them (FlushBounds): the
+    // trigger pass keeps its own, and a crowd that moves every step would pay a tree update per object per
+    // step for nothing.
+    void MarkBoundsStale(bool& flag) {
+        flag = true;
+        anyBoundsStale = true;
+    }
+
+    void FlushBounds() {
+        if (!anyBoundsStale) return;
+        anyBoundsStale = false;
+        for (auto& b : bodies) {
+            if (!b->boundsStale) continue;
+            b->boundsStale = false;
+            if (b->inWorld) world.updateSingleAabb(b->body.get());
+        }
+        for (auto& c : colliders) {
+            if (!c->boundsStale) continue;
+            c->boundsStale = false;
+            if (c->object) world.updateSingleAabb(c->object.get());
+        }
     }
 
     void PlaceStandalone(ColliderEntry& e) {
@@ -396,7 +421,7 @@ struct PhysicsWorld::Impl {
         if (pose == e.pose) return;
         e.pose = pose;
         e.object->setWorldTransform(StandaloneTransform(e));
-        world.updateSingleAabb(e.object.get());
+        MarkBoundsStale(e.boundsStale);
     }
 
     // Applies field changes, queued moves (on a step) and transform changes of a body and its members.
@@ -451,7 +476,7 @@ struct PhysicsWorld::Impl {
         }
         if (childMoved) {
             b.compound->recalculateLocalAabb();
-            if (b.inWorld) world.updateSingleAabb(b.body.get());
+            MarkBoundsStale(b.boundsStale);
         }
         for (ColliderEntry* m : b.members)
             if (&m->collider->gameObject() == &go) m->layer = layer;
@@ -494,10 +519,16 @@ struct PhysicsWorld::Impl {
     void SyncForQuery() {
         if (engine.time().frameCount != fieldsSyncedInFrame) {
             Sync(false);
-            return;
+        } else {
+            for (auto& b : bodies) PlaceBody(*b, false);
+            for (auto& c : colliders) PlaceStandalone(*c);
         }
-        for (auto& b : bodies) PlaceBody(*b, false);
-        for (auto& c : colliders) PlaceStandalone(*c);
+        FlushBounds();
+    }
+
+    bool HasDynamicBodies() const {
+        return std::any_of(bodies.begin(), bodies.end(),
+                           [](const std::unique_ptr<BodyEntry>& b) { return b->inWorld && !b->isKinematic; });
     }
 
     void WriteBack() {
@@ -548,64 +579,101 @@ struct PhysicsWorld::Impl {
     };
 
     using FoundPair = std::pair<PairKey, std::pair<Collider*, Collider*>>;
-    struct SortEntry {
-        uint64_t key;
-        uint32_t index;
+
+    // Where a collider's shape is in the world: its own object's, or its body's with the member offset.
+    btTransform WorldOf(const ColliderEntry& e) const {
+        if (e.object) return e.object->getWorldTransform();
+        return e.body->body->getWorldTransform() * e.local;
+    }
+
+    // Whether the collider stands in the world with a shape: on its own object, or as a member of a body
+    // that is in the world.
+    static bool Placed(const ColliderEntry& e) {
+        if (!e.shape) return false;
+        if (e.object) return true;
+        return e.childIndex >= 0 && e.body && e.body->inWorld;
+    }
+
+    // A trigger and another collider whose bounds meet: their shapes are tested, and an overlap goes to
+    // `found`. Meshes use Bullet's contact test.
+    void TestEntries(ColliderEntry& trigger, const btTransform& triggerAt, ColliderEntry& other,
+                     const btTransform& otherAt,
+                     std::vector<std::pair<ColliderEntry*, ColliderEntry*>>& found) {
+        if (trigger.shape->isConvex() && other.shape->isConvex()) {
+            if (ShapesOverlap(static_cast<const btConvexShape*>(trigger.shape.get()), triggerAt,
+                              static_cast<const btConvexShape*>(other.shape.get()), otherAt))
+                found.emplace_back(&trigger, &other);
+            return;
+        }
+        TriggerContacts contacts(*this, trigger, found);
+        btCollisionObject* otherObject = other.object ? other.object.get() : other.body->body.get();
+        world.contactPairTest(trigger.object.get(), otherObject, contacts);
+    }
+
+    // Sweep groups: whether a collider is a trigger, and whether it has a rigidbody. An overlap is reported
+    // when one side is a trigger and one side has a rigidbody.
+    static constexpr uint32_t kTriggerGroup = 1, kBodyGroup = 2;
+    static constexpr std::array<uint8_t, physics_detail::SweepPairs::kGroups> kSweepMeets = {
+        0b1000,  // neither: only a trigger with a body
+        0b1100,  // trigger without a body: anything with a body
+        0b1010,  // body, no trigger: any trigger
+        0b1111,  // trigger with a body: anything
     };
 
+    // Every collider's bounds each step, swept along x, then the shapes of the pairs that could report.
     void FindOverlaps(std::vector<FoundPair>& out) {
         std::vector<std::pair<ColliderEntry*, ColliderEntry*>>& found = foundBuffer;
-        std::vector<const btCollisionObject*>& candidates = candidateBuffer;
         found.clear();
-        BoundsQuery query(candidates);
-        for (auto& e : colliders) {
-            if (!e->trigger || !e->object) continue;
-            TriggerContacts contacts(*this, *e, found);
-            if (!e->shape->isConvex()) {
-                world.contactTest(e->object.get(), contacts);
+        std::vector<physics_detail::SweepBox>& boxes = sweepBoxes;
+        bool sameSet = sweptEntries.size() == colliders.size();
+        sweptEntries.resize(colliders.size());
+        boxes.resize(colliders.size());
+        std::vector<btTransform>& at = sweptPoses;
+        at.resize(colliders.size());
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            ColliderEntry& e = *colliders[i];
+            if (sweptEntries[i] != &e) {
+                sameSet = false;
+                sweptEntries[i] = &e;
+            }
+            physics_detail::SweepBox& box = boxes[i];
+            box.group = (e.trigger ? kTriggerGroup : 0u) | (e.body ? kBodyGroup : 0u);
+            if (!Placed(e)) {
+                box.min[0] = 1;
+                box.max[0] = 0;
                 continue;
             }
-            const auto* shape = static_cast<const btConvexShape*>(e->shape.get());
-            const btTransform& at = e->object->getWorldTransform();
+            at[i] = WorldOf(e);
             btVector3 lo, hi;
-            shape->getAabb(at, lo, hi);
-            candidates.clear();
-            broadphase.aabbTest(lo, hi, query);
-            for (const btCollisionObject* object : candidates) {
-                if (!contacts.Accepts(object)) continue;
-                if (ColliderEntry* o = ColliderOf(object)) {
-                    // Two triggers: the one created first tests the pair.
-                    if (o->trigger && o->collider->serial() < e->collider->serial()) continue;
-                    if (o->shape->isConvex()) {
-                        if (ShapesOverlap(shape, at, static_cast<const btConvexShape*>(o->shape.get()),
-                                          object->getWorldTransform()))
-                            found.emplace_back(e.get(), o);
-                    } else {
-                        world.contactPairTest(e->object.get(), const_cast<btCollisionObject*>(object),
-                                              contacts);
-                    }
-                } else if (const BodyEntry* b = BodyOf(object)) {
-                    for (ColliderEntry* m : b->members) {
-                        if (m->childIndex < 0 || !LayersCollide(e->layer, m->layer)) continue;
-                        const btTransform mt = object->getWorldTransform() * m->local;
-                        btVector3 mlo, mhi;
-                        m->shape->getAabb(mt, mlo, mhi);
-                        if (!AabbsOverlap(lo, hi, mlo, mhi)) continue;
-                        if (ShapesOverlap(shape, at, static_cast<const btConvexShape*>(m->shape.get()), mt))
-                            found.emplace_back(e.get(), m);
-                    }
-                }
+            e.shape->getAabb(at[i], lo, hi);
+            for (int k = 0; k < 3; ++k) {
+                box.min[k] = lo[k];
+                box.max[k] = hi[k];
+            }
+        }
+        if (!sameSet) sweeper.Forget();
+        sweeper.Find(boxes, sweptPairs);
+        for (const auto& [x, y] : sweptPairs) {
+            ColliderEntry& a = *colliders[x];
+            ColliderEntry& b = *colliders[y];
+            if (a.body && a.body == b.body) continue;
+            if (!LayersCollide(a.layer, b.layer)) continue;
+            // Two triggers: a convex one tests the pair when there is one.
+            if (a.trigger && (!b.trigger || a.shape->isConvex())) {
+                TestEntries(a, at[x], b, at[y], found);
+            } else {
+                TestEntries(b, at[y], a, at[x], found);
             }
         }
         out.clear();
         out.reserve(found.size());
         // Sorted by key through small entries: both serials packed into one number while they fit.
-        std::vector<SortEntry>& order = sortBuffer;
+        std::vector<physics_detail::KeyedIndex>& order = sortBuffer;
         order.clear();
         bool packed = true;
         for (size_t i = 0; i < found.size(); ++i) {
-            uint64_t lo = found[i].first->collider->serial();
-            uint64_t hi = found[i].second->collider->serial();
+            uint64_t lo = found[i].first->serial;
+            uint64_t hi = found[i].second->serial;
             if (hi < lo) std::swap(lo, hi);
             if (hi > 0xFFFFFFFFu) {
                 packed = false;
@@ -614,14 +682,14 @@ struct PhysicsWorld::Impl {
             order.push_back({(lo << 32) | hi, static_cast<uint32_t>(i)});
         }
         if (packed) {
-            std::sort(order.begin(), order.end(),
-                      [](const SortEntry& p, const SortEntry& q) { return p.key < q.key; });
+            physics_detail::SortByKey(order, sortScratch);
             for (size_t i = 0; i < order.size(); ++i) {
                 if (i > 0 && order[i].key == order[i - 1].key) continue;
-                Collider* a = found[order[i].index].first->collider;
-                Collider* b = found[order[i].index].second->collider;
-                if (b->serial() < a->serial()) std::swap(a, b);
-                out.push_back({KeyOf(*a, *b), {a, b}});
+                const ColliderEntry* a = found[order[i].index].first;
+                const ColliderEntry* b = found[order[i].index].second;
+                if (b->serial < a->serial) std::swap(a, b);
+                out.push_back(
+                    {PairKey{order[i].key >> 32, order[i].key & 0xFFFFFFFFu}, {a->collider, b->collider}});
             }
             return;
         }
@@ -946,13 +1014,19 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderEntry>> colliders;  // in registration order
     std::vector<std::unique_ptr<BodyEntry>> bodies;         // parents before children
     bool bodyOrderDirty = false;
+    bool anyBoundsStale = false;  // some entry's boundsStale is set
     // Current trigger overlaps, sorted by key.
     std::vector<std::pair<PairKey, Overlap>> overlaps;
     // Per-step work lists, kept to reuse their memory.
     std::vector<std::pair<ColliderEntry*, ColliderEntry*>> foundBuffer;
     std::vector<const btCollisionObject*> candidateBuffer;
+    physics_detail::SweepPairs sweeper{kSweepMeets};
+    std::vector<ColliderEntry*> sweptEntries;  // colliders as the sweep last saw them
+    std::vector<physics_detail::SweepBox> sweepBoxes;
+    std::vector<btTransform> sweptPoses;  // each collider's shape in the world, this step
+    std::vector<std::pair<uint32_t, uint32_t>> sweptPairs;
     std::vector<FoundPair> nowBuffer;
-    std::vector<SortEntry> sortBuffer;
+    std::vector<physics_detail::KeyedIndex> sortBuffer, sortScratch;
     std::vector<std::pair<PairKey, Overlap>> nextBuffer;
     std::vector<Event> enterBuffer, stayBuffer, eventBuffer;
     std::vector<Receiver> receiverBuffer;
@@ -980,10 +1054,18 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::FixedStep(Engine&, float fixedDelta) {
     Impl& m = *impl_;
     m.Sync(true);
-    m.world.stepSimulation(fixedDelta, 0);
-    m.WriteBack();
-    // Colliders carried by the bodies that just moved (triggers, meshes) follow before overlaps are read.
-    for (size_t i = 0; i < m.colliders.size(); ++i) m.SyncStandalone(*m.colliders[i]);
+    if (m.HasDynamicBodies()) {
+        m.FlushBounds();
+        m.world.stepSimulation(fixedDelta, 0);
+        m.WriteBack();
+        // Colliders carried by the bodies that just moved (triggers, meshes) follow before overlaps are read.
+        for (size_t i = 0; i < m.colliders.size(); ++i) m.SyncStandalone(*m.colliders[i]);
+    } else {
+        // Nothing for the solver to move (triggers do not need it): only what the step would do for
+        // kinematic bodies, the velocities their moves imply.
+        for (auto& b : m.bodies)
+            if (b->inWorld && b->isKinematic) b->body->saveKinematicState(fixedDelta);
+    }
     // The event list is taken for the step and put back after it, so a step run from a callback gets its own.
     std::vector<Impl::Event> events = std::move(m.eventBuffer);
     m.UpdateOverlaps(events);
@@ -1055,6 +1137,7 @@ bool PhysicsWorld::LayersCollide(int layerA, int layerB) const {
 
 void PhysicsWorld::SyncTransforms() {
     impl_->Sync(false);
+    impl_->FlushBounds();
 }
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, LayerMask layerMask,
@@ -1138,6 +1221,7 @@ void PhysicsWorld::Register(Collider& collider) {
     Impl& m = *impl_;
     auto entry = std::make_unique<ColliderEntry>();
     entry->collider = &collider;
+    entry->serial = collider.serial();
     collider.entry_ = entry.get();
     collider.world_ = this;
     m.Attach(*entry);

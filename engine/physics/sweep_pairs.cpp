@@ -1,0 +1,77 @@
+// Sweep and prune along x, with the order kept between calls.
+#include "engine/physics/sweep_pairs.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace engine::physics_detail {
+
+namespace {
+
+// Empty boxes sort last and never join the sweep.
+float KeyOf(const SweepBox& b) {
+    return b.min[0] <= b.max[0] ? b.min[0] : std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
+void SweepPairs::Sort(const std::vector<SweepBox>& boxes) {
+    const size_t n = boxes.size();
+    const auto byKey = [&](uint32_t a, uint32_t b) {
+        const float ka = KeyOf(boxes[a]);
+        const float kb = KeyOf(boxes[b]);
+        return ka < kb || (ka == kb && a < b);
+    };
+    if (order_.size() != n) {
+        order_.resize(n);
+        std::iota(order_.begin(), order_.end(), 0u);
+        std::sort(order_.begin(), order_.end(), byKey);
+        return;
+    }
+    // Insertion sort from the last order; a set that moved a lot (a scene change) falls back to a full sort.
+    const size_t budget = 8 * n + 64;
+    size_t moves = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const uint32_t v = order_[i];
+        size_t j = i;
+        while (j > 0 && byKey(v, order_[j - 1])) {
+            order_[j] = order_[j - 1];
+            --j;
+            if (++moves > budget) {
+                order_[j] = v;
+                std::sort(order_.begin(), order_.end(), byKey);
+                return;
+            }
+        }
+        order_[j] = v;
+    }
+}
+
+void SweepPairs::Find(const std::vector<SweepBox>& boxes, std::vector<std::pair<uint32_t, uint32_t>>& out) {
+    out.clear();
+    Sort(boxes);
+    for (auto& list : active_) list.clear();
+    for (const uint32_t i : order_) {
+        const SweepBox& b = boxes[i];
+        if (!(b.min[0] <= b.max[0])) break;  // the empty boxes are all that is left
+        const uint8_t meets = meets_[b.group];
+        for (uint32_t g = 0; g < static_cast<uint32_t>(kGroups); ++g) {
+            if (!((meets >> g) & 1u)) continue;
+            std::vector<uint32_t>& list = active_[g];
+            size_t kept = 0;
+            for (const uint32_t j : list) {
+                const SweepBox& o = boxes[j];
+                if (o.max[0] < b.min[0]) continue;  // ended before this one starts, and before any later one
+                list[kept++] = j;
+                if (o.min[1] <= b.max[1] && o.max[1] >= b.min[1] && o.min[2] <= b.max[2] &&
+                    o.max[2] >= b.min[2])
+                    out.emplace_back(j, i);
+            }
+            list.resize(kept);
+        }
+        active_[b.group].push_back(i);
+    }
+}
+
+}  // namespace engine::physics_detail
