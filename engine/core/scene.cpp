@@ -9,7 +9,9 @@ namespace engine {
 
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+}
 
 GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
@@ -18,7 +20,25 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
     return object;
 }
 
-void Scene::Register(Component* component) { components_.push_back(component); }
+void Scene::Register(Component* component) {
+    components_.push_back(component);
+    ++componentsVersion_;
+}
+
+// The components that declare a step's hook, in registration order: the step's loop visits these instead
+// of every component in the scene (most have no Update, FixedUpdate or LateUpdate).
+std::vector<Component*>& Scene::StepList(unsigned step) {
+    StepCache& cache = stepCaches_[step == Component::kFixedUpdateStep ? 0
+                                   : step == Component::kUpdateStep    ? 1
+                                                                       : 2];
+    if (cache.version != componentsVersion_) {
+        cache.version = componentsVersion_;
+        cache.list.clear();
+        for (Component* c : components_)
+            if (c && c->HasStep(step)) cache.list.push_back(c);
+    }
+    return cache.list;
+}
 
 void Scene::QueueAwake(Component* component) {
     if (buildDepth_ > 0) {
@@ -46,7 +66,9 @@ void Scene::Activate(Component* c) {
     }
 }
 
-void Scene::BeginBuild() { ++buildDepth_; }
+void Scene::BeginBuild() {
+    ++buildDepth_;
+}
 
 void Scene::EndBuild() {
     if (buildDepth_ == 0 || --buildDepth_ > 0) return;
@@ -111,7 +133,8 @@ size_t Scene::ObjectCount() const {
 size_t Scene::CountComponents(std::string_view typeName, bool includeInactive) const {
     size_t n = 0;
     for (const Component* c : components_)
-        if (c && !c->destroyed_ && c->TypeName() == typeName && (includeInactive || c->isActiveAndEnabled())) ++n;
+        if (c && !c->destroyed_ && c->TypeName() == typeName && (includeInactive || c->isActiveAndEnabled()))
+            ++n;
     return n;
 }
 
@@ -132,20 +155,22 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunFixedUpdate() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->HasStep(Component::kFixedUpdateStep) && !c->IsDestroying() && c->isActiveAndEnabled())
-            c->FixedUpdate();
+    const std::vector<Component*>& list = StepList(Component::kFixedUpdateStep);
+    // The list as it stands: a component added meanwhile waits for its Start anyway.
+    const size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) c->FixedUpdate();
     }
 }
 
 void Scene::RunUpdate() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->HasStep(Component::kUpdateStep) && !c->IsDestroying() && c->isActiveAndEnabled())
-            c->Update();
+    const std::vector<Component*>& list = StepList(Component::kUpdateStep);
+    // The list as it stands: a component added meanwhile waits for its Start anyway.
+    const size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) c->Update();
     }
 }
 
@@ -159,11 +184,12 @@ void Scene::RunTimers(float scaledDelta, float unscaledDelta) {
 }
 
 void Scene::RunLateUpdate() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->HasStep(Component::kLateUpdateStep) && !c->IsDestroying() && c->isActiveAndEnabled())
-            c->LateUpdate();
+    const std::vector<Component*>& list = StepList(Component::kLateUpdateStep);
+    // The list as it stands: a component added meanwhile waits for its Start anyway.
+    const size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c && c->started_ && !c->IsDestroying() && c->isActiveAndEnabled()) c->LateUpdate();
     }
 }
 
@@ -215,6 +241,7 @@ void Scene::DestroyNow(GameObject* object) {
 void Scene::Compact() {
     auto deadComponent = [](Component* c) { return !c || c->destroyed_; };
     std::erase_if(components_, deadComponent);
+    ++componentsVersion_;
     std::erase_if(pendingStart_, deadComponent);
     std::erase_if(pendingAwake_, deadComponent);
     for (auto& o : objects_)
@@ -259,6 +286,7 @@ void Scene::DestroyAll() {
     destroyQueue_.clear();
     componentDestroyQueue_.clear();
     components_.clear();
+    ++componentsVersion_;
     pendingStart_.clear();
     pendingAwake_.clear();
     // Children first, so no object outlives a parent that points at it.
@@ -279,14 +307,19 @@ void Scene::MoveRootTo(GameObject* root, Scene& target) {
             Component* raw = c.get();
             // Null, not erase: the scene may be walking this list right now.
             std::replace(components_.begin(), components_.end(), raw, static_cast<Component*>(nullptr));
+            for (StepCache& cache : stepCaches_)
+                std::replace(cache.list.begin(), cache.list.end(), raw, static_cast<Component*>(nullptr));
             target.components_.push_back(raw);
             if (std::find(pendingStart_.begin(), pendingStart_.end(), raw) != pendingStart_.end()) {
-                std::replace(pendingStart_.begin(), pendingStart_.end(), raw, static_cast<Component*>(nullptr));
+                std::replace(pendingStart_.begin(), pendingStart_.end(), raw,
+                             static_cast<Component*>(nullptr));
                 target.pendingStart_.push_back(raw);
             }
         }
     }
     componentsDirty_ = true;
+    ++componentsVersion_;
+    ++target.componentsVersion_;
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // A scene: the game objects it owns, in creation order, and the per-frame walk over their components.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +17,7 @@ namespace engine {
 class Engine;
 
 class Scene {
-public:
+  public:
     Scene(Engine& engine, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -78,7 +80,7 @@ public:
     // Moves a root object (and its children) into another scene, e.g. the persistent one.
     void MoveRootTo(GameObject* root, Scene& target);
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     void Register(Component* component);
@@ -94,6 +96,13 @@ private:
     bool loaded_ = true;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
+    uint64_t componentsVersion_ = 0;  // changes whenever components_ does
+    struct StepCache {
+        uint64_t version = ~0ull;
+        std::vector<Component*> list;
+    };
+    std::array<StepCache, 3> stepCaches_;  // fixed update, update, late update
+    std::vector<Component*>& StepList(unsigned step);
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingAwake_;
     int buildDepth_ = 0;

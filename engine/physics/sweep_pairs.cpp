@@ -58,19 +58,17 @@ void SweepPairs::Find(const std::vector<SweepBox>& boxes, std::vector<std::pair<
         const uint8_t meets = meets_[b.group];
         for (uint32_t g = 0; g < static_cast<uint32_t>(kGroups); ++g) {
             if (!((meets >> g) & 1u)) continue;
-            std::vector<uint32_t>& list = active_[g];
+            std::vector<Active>& list = active_[g];
             size_t kept = 0;
-            for (const uint32_t j : list) {
-                const SweepBox& o = boxes[j];
-                if (o.max[0] < b.min[0]) continue;  // ended before this one starts, and before any later one
-                list[kept++] = j;
-                if (o.min[1] <= b.max[1] && o.max[1] >= b.min[1] && o.min[2] <= b.max[2] &&
-                    o.max[2] >= b.min[2])
-                    out.emplace_back(j, i);
+            for (const Active& o : list) {
+                if (o.maxX < b.min[0]) continue;  // ended before this one starts, and before any later one
+                list[kept++] = o;
+                if (o.minY <= b.max[1] && o.maxY >= b.min[1] && o.minZ <= b.max[2] && o.maxZ >= b.min[2])
+                    out.emplace_back(o.index, i);
             }
             list.resize(kept);
         }
-        active_[b.group].push_back(i);
+        active_[b.group].push_back({b.max[0], b.min[1], b.max[1], b.min[2], b.max[2], i});
     }
 }
 

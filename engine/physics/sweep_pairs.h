@@ -34,7 +34,12 @@ class SweepPairs {
 
     std::array<uint8_t, kGroups> meets_;
     std::vector<uint32_t> order_;  // indices by min x
-    std::array<std::vector<uint32_t>, kGroups> active_;
+    // A box in the sweep, with what later boxes test against it at hand.
+    struct Active {
+        float maxX, minY, maxY, minZ, maxZ;
+        uint32_t index;
+    };
+    std::array<std::vector<Active>, kGroups> active_;
 };
 
 }  // namespace engine::physics_detail

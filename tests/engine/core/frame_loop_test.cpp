@@ -1,7 +1,9 @@
 // The frame loop: phase order, fixed steps on scaled time, deltas, clocks, posted callbacks, timers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -213,4 +215,53 @@ TEST(ApplicationPause, ReachesActiveComponentsOfBothScenesOnceAndThenListeners) 
     EXPECT_TRUE(inactive.empty());
     EXPECT_EQ(listener, (std::vector<bool>{true, false}));
     EXPECT_FALSE(e.applicationPaused());
+}
+
+namespace {
+
+// Does one thing to the scene from its first Update.
+class Meddler : public Component {
+    ENGINE_COMPONENT(Meddler)
+  public:
+    std::function<void()> act;
+    void Update() override {
+        if (act) std::exchange(act, nullptr)();
+    }
+};
+
+}  // namespace
+
+// The update loop visits the components that have an Update; what one of them does to the scene meanwhile
+// (adding, destroying, disabling components, moving a root to the persistent scene) reaches the others as
+// it would in a walk over every component: added ones start next frame, dead or disabled ones are skipped,
+// a root moved to the persistent scene (whose turn came first) is not updated twice, nor lost.
+TEST(FrameLoop, UpdateReachesEachLiveComponentOnceWhileTheSceneChanges) {
+    Engine e;
+    engine::Scene& scene = e.activeScene();
+    engine::GameObject* first = scene.CreateObject("First");
+    auto* meddler = first->AddComponent<Meddler>();
+    Counter* early = scene.CreateObject("Early")->AddComponent<Counter>();
+    Counter* doomed = scene.CreateObject("Doomed")->AddComponent<Counter>();
+    Counter* disabled = scene.CreateObject("Disabled")->AddComponent<Counter>();
+    engine::GameObject* traveller = scene.CreateObject("Traveller");
+    Counter* moved = traveller->AddComponent<Counter>();
+    e.Frame(1.0f / 60);  // all started and updated once
+    Counter* added = nullptr;
+    meddler->act = [&] {
+        added = first->AddComponent<Counter>();
+        doomed->gameObject().scene().Destroy(&doomed->gameObject());
+        disabled->SetEnabled(false);
+        e.DontDestroyOnLoad(traveller);
+    };
+    e.Frame(1.0f / 60);
+    EXPECT_EQ(early->updates, 2);
+    EXPECT_EQ(doomed->updates, 1);
+    EXPECT_EQ(disabled->updates, 1);
+    EXPECT_EQ(moved->updates, 1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->updates, 0);
+    e.Frame(1.0f / 60);
+    EXPECT_EQ(added->updates, 1);
+    EXPECT_EQ(moved->updates, 2);
+    EXPECT_EQ(early->updates, 3);
 }
