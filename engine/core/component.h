@@ -61,10 +61,11 @@ public:
         return (std::is_same_v<Enter, Base> ? 0u : kTriggerEnterStep) |
                (std::is_same_v<Stay, Base> ? 0u : kTriggerStayStep) | (std::is_same_v<Exit, Base> ? 0u : kTriggerExitStep);
     }
-    bool HasStep(unsigned step) {
+    unsigned StepMask() {
         if (steps_ > kAllSteps) steps_ = DeclaredSteps();
-        return (steps_ & step) != 0;
+        return steps_;
     }
+    bool HasStep(unsigned step) { return (StepMask() & step) != 0; }
     // Declared fields in declaration order; derived classes call their base first.
     virtual void VisitFields(FieldVisitor&) {}
 

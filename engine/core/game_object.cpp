@@ -107,6 +107,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->owner_ = this;
     components_.push_back(std::move(component));
+    componentSteps_ = ~0u;
     scene_->Register(raw);
     if (activeInHierarchy() && !destroying_) scene_->QueueAwake(raw);
     return raw;

@@ -93,6 +93,15 @@ public:
     }
     Component* GetComponentByTypeName(std::string_view typeName) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The hooks (Component::k...Step) any of its components declares: a quick no for callers that would
+    // otherwise look through every component for one that listens. Destroyed ones count until removed.
+    unsigned ComponentSteps() {
+        if (componentSteps_ > Component::kAllSteps) {
+            componentSteps_ = 0;
+            for (const auto& c : components_) componentSteps_ |= c->StepMask();
+        }
+        return componentSteps_;
+    }
 
 private:
     friend class Scene;
@@ -108,6 +117,7 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    unsigned componentSteps_ = ~0u;  // ComponentSteps(), once asked after the components last changed
     bool activeSelf_ = true;
     bool destroying_ = false;
     bool dead_ = false;

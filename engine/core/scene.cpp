@@ -246,7 +246,8 @@ void Scene::Compact() {
     std::erase_if(pendingAwake_, deadComponent);
     for (auto& o : objects_)
         if (!o->dead_)
-            std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+            if (std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; }))
+                o->componentSteps_ = ~0u;
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
 }
 

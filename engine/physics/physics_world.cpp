@@ -759,18 +759,15 @@ struct PhysicsWorld::Impl {
         GameObject& own = self->gameObject();
         Rigidbody* rb = self->attachedRigidbody();
         GameObject* carrier = rb && &rb->gameObject() != &own ? &rb->gameObject() : nullptr;
-        const auto listens = [step](const GameObject& object) {
-            for (const auto& c : object.components())
-                if (c->HasStep(step)) return true;
-            return false;
-        };
+        const auto listens = [step](GameObject& object) { return (object.ComponentSteps() & step) != 0; };
         if (!listens(own) && !(carrier && listens(*carrier))) return;
         if (!StillThere(self) || !StillThere(other)) return;
         const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
         // The shared list is taken for the call; a call made from inside a callback starts its own.
         std::vector<Receiver> receivers = std::move(receiverBuffer);
         receivers.clear();
-        const auto add = [&](const GameObject& object) {
+        const auto add = [&](GameObject& object) {
+            if (!listens(object)) return;
             for (const auto& c : object.components()) {
                 if (!c->HasStep(step)) continue;
                 const uint32_t slot = c->Slot();
