@@ -4,7 +4,8 @@
 // trigger spheres of radius 0.6 m lie at random. Physics steps at 50 Hz; fixed 1/60 s frames run as fast
 // as they can for 60 simulated seconds. The figure is simulated seconds per wall second. The hero jogs at
 // 4 m/s, so the enemies catch him up and crowd around him. BM_ChaseWorkloadFrontLayers runs the same with
-// the layer matrix keeping enemy fronts from reporting other enemies, for comparison.
+// the layer matrix keeping enemy fronts from reporting other enemies, for comparison, and
+// BM_ChaseWorkloadCrowdOnly the enemies' navigation alone (no bodies, triggers or pickups).
 #include <benchmark/benchmark.h>
 
 #include <spdlog/spdlog.h>
@@ -90,6 +91,14 @@ class Chaser : public engine::Component {
     }
 };
 
+enum class ChaseMode {
+    Everything,         // every trigger reports every body, as the game's scenes have it (no layers set)
+    FrontsSeeOnlyHero,  // enemies and their fronts get layers of their own, and the layer matrix keeps
+                        // fronts from reporting enemy bodies and other fronts; they still report the hero
+                        // and the pickups
+    CrowdOnly,          // no physics at all: the hero runs, the enemies chase
+};
+
 struct ChaseWorld {
     std::unique_ptr<engine::Engine> engine;
     engine::GameObject* hero = nullptr;
@@ -97,18 +106,18 @@ struct ChaseWorld {
     Tally fronts, pickups;
     int64_t plans = 0;
 
-    // frontsSeeOnlyHero: enemies and their fronts get layers of their own, and the layer matrix keeps fronts
-    // from reporting enemy bodies and other fronts; they still report the hero and the pickups.
-    ChaseWorld(int enemyCount, bool frontsSeeOnlyHero) {
+    ChaseWorld(int enemyCount, ChaseMode mode) {
+        const bool frontsSeeOnlyHero = mode == ChaseMode::FrontsSeeOnlyHero;
+        const bool physics = mode != ChaseMode::CrowdOnly;
         spdlog::set_level(spdlog::level::warn);
         engine::EngineConfig config;
         config.headless = true;
         config.headlessFrameDelta = kFrame;
         engine = std::make_unique<engine::Engine>(config);
-        auto& physics = engine::PhysicsWorld::Of(*engine);
         if (frontsSeeOnlyHero) {
-            physics.IgnoreLayerCollision(kEnemyLayer, kFrontLayer);
-            physics.IgnoreLayerCollision(kFrontLayer, kFrontLayer);
+            auto& world = engine::PhysicsWorld::Of(*engine);
+            world.IgnoreLayerCollision(kEnemyLayer, kFrontLayer);
+            world.IgnoreLayerCollision(kFrontLayer, kFrontLayer);
         }
         auto& nav = engine::NavMeshSystem::Of(*engine);
         auto& scene = engine->activeScene();
@@ -121,7 +130,7 @@ struct ChaseWorld {
         // enemy k stands at the same place in every run that has it.
         engine::Random random(7);
         scene.BeginBuild();
-        for (int i = 0; i < kPickups; ++i) {
+        for (int i = 0; i < (physics ? kPickups : 0); ++i) {
             engine::GameObject* pickup = scene.CreateObject("Pickup" + std::to_string(i));
             pickup->transform().SetPosition(bench::RandomNavPoint(nav, random) +
                                             Vector3{0, kPickupRadius, 0});
@@ -133,10 +142,12 @@ struct ChaseWorld {
 
         hero = scene.CreateObject("Hero");
         hero->transform().SetPosition({kCircleRadius, 0, 0});
-        auto* heroBody = hero->AddComponent<engine::Rigidbody>();
-        heroBody->isKinematic = true;
-        heroBody->useGravity = false;
-        hero->AddComponent<engine::CapsuleCollider>()->center = {0, 1, 0};
+        if (physics) {
+            auto* heroBody = hero->AddComponent<engine::Rigidbody>();
+            heroBody->isKinematic = true;
+            heroBody->useGravity = false;
+            hero->AddComponent<engine::CapsuleCollider>()->center = {0, 1, 0};
+        }
         hero->AddComponent<CircleRunner>();
         scene.EndBuild();
 
@@ -148,15 +159,19 @@ struct ChaseWorld {
             auto* agent = enemy->AddComponent<engine::NavAgent>();
             agent->speed = kEnemySpeed;
             agent->stoppingDistance = kStopAt;
-            auto* body = enemy->AddComponent<engine::Rigidbody>();
-            body->isKinematic = true;
-            body->useGravity = false;
-            enemy->AddComponent<engine::CapsuleCollider>()->center = {0, 1, 0};
             auto* chaser = enemy->AddComponent<Chaser>();
             chaser->agent = agent;
             chaser->target = &hero->transform();
             chaser->plans = &plans;
             chaser->untilReplan = kReplanEvery * static_cast<float>(i % 20) / 20.0f;
+            scene.EndBuild();
+            enemies.push_back(agent);
+            if (!physics) continue;
+            scene.BeginBuild();
+            auto* body = enemy->AddComponent<engine::Rigidbody>();
+            body->isKinematic = true;
+            body->useGravity = false;
+            enemy->AddComponent<engine::CapsuleCollider>()->center = {0, 1, 0};
             engine::GameObject* front = scene.CreateObject("Front", enemy);
             if (frontsSeeOnlyHero) front->SetLayer(kFrontLayer);
             front->transform().SetLocalPosition({0, 1, 1.5f});
@@ -165,13 +180,12 @@ struct ChaseWorld {
             sphere->radius = kFrontRadius;
             front->AddComponent<TriggerTally>()->tally = &fronts;
             scene.EndBuild();
-            enemies.push_back(agent);
         }
     }
 };
 
 // Argument: the number of enemies.
-void RunChase(benchmark::State& state, bool frontsSeeOnlyHero) {
+void RunChase(benchmark::State& state, ChaseMode mode) {
     const auto enemyCount = static_cast<int>(state.range(0));
     const double seconds = bench::QuickRun() ? kQuickSimulatedSeconds : kSimulatedSeconds;
     const auto frames = static_cast<int64_t>(std::lround(seconds / kFrame));
@@ -179,7 +193,7 @@ void RunChase(benchmark::State& state, bool frontsSeeOnlyHero) {
     std::unique_ptr<ChaseWorld> world;
     for (auto _ : state) {
         state.PauseTiming();
-        world = std::make_unique<ChaseWorld>(enemyCount, frontsSeeOnlyHero);
+        world = std::make_unique<ChaseWorld>(enemyCount, mode);
         const double before = world->engine->time().time;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -211,12 +225,13 @@ void RunChase(benchmark::State& state, bool frontsSeeOnlyHero) {
     state.counters["within_5m"] = within5;
     state.SetLabel(std::to_string(enemyCount) + " enemies, " + std::to_string(kPickups) + " pickups, " +
                    std::to_string(std::lround(seconds)) + " s" +
-                   (frontsSeeOnlyHero ? ", fronts see the hero only" : ""));
+                   (mode == ChaseMode::FrontsSeeOnlyHero ? ", fronts see the hero only"
+                    : mode == ChaseMode::CrowdOnly       ? ", navigation only"
+                                                         : ""));
 }
 
-// Every trigger reports every body, as the game's scenes have it (no layers set).
 void BM_ChaseWorkload(benchmark::State& state) {
-    RunChase(state, false);
+    RunChase(state, ChaseMode::Everything);
 }
 BENCHMARK(BM_ChaseWorkload)
     ->Arg(0)
@@ -230,9 +245,21 @@ BENCHMARK(BM_ChaseWorkload)
 // The same with the layer matrix keeping enemy fronts from reporting enemies: what a game that sets up its
 // layers pays.
 void BM_ChaseWorkloadFrontLayers(benchmark::State& state) {
-    RunChase(state, true);
+    RunChase(state, ChaseMode::FrontsSeeOnlyHero);
 }
 BENCHMARK(BM_ChaseWorkloadFrontLayers)
+    ->Arg(15)
+    ->Arg(60)
+    ->Arg(240)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The enemies' navigation alone: their parameters going in, one crowd step, the transforms coming out.
+void BM_ChaseWorkloadCrowdOnly(benchmark::State& state) {
+    RunChase(state, ChaseMode::CrowdOnly);
+}
+BENCHMARK(BM_ChaseWorkloadCrowdOnly)
     ->Arg(15)
     ->Arg(60)
     ->Arg(240)

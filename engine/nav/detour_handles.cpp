@@ -1,7 +1,6 @@
 // Frees the Detour objects with Detour's own allocator.
 #include "engine/nav/detour_handles.h"
 
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -12,9 +11,6 @@ void DetourDeleter::operator()(dtNavMesh* mesh) const {
 }
 void DetourDeleter::operator()(dtNavMeshQuery* query) const {
     dtFreeNavMeshQuery(query);
-}
-void DetourDeleter::operator()(dtCrowd* crowd) const {
-    dtFreeCrowd(crowd);
 }
 
 }  // namespace engine

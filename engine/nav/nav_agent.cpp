@@ -1,10 +1,9 @@
 // NavAgent: fields, and the calls it forwards to the engine's navigation.
 #include "engine/nav/nav_agent.h"
 
-#include <DetourCrowd.h>
-
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+#include "engine/nav/crowd.h"
 
 namespace engine {
 
@@ -60,15 +59,15 @@ NavPathStatus NavAgent::pathStatus() const {
 
 bool NavAgent::isOnNavMesh() const {
     NavMeshSystem* s = system();
-    const dtCrowdAgent* ag = s ? s->CrowdAgent(*this) : nullptr;
-    return ag && ag->state != DT_CROWDAGENT_STATE_INVALID;
+    const CrowdAgent* ag = s ? s->AgentOf(*this) : nullptr;
+    return ag && ag->walking;
 }
 
 bool NavAgent::Warp(Vector3 position) {
     NavMeshSystem* s = system();
     const Vector3 feet = position - Vector3{0, baseOffset, 0};
     const bool onMesh = s && isActiveAndEnabled() && s->Enter(*this, feet);
-    const dtCrowdAgent* ag = s ? s->CrowdAgent(*this) : nullptr;
+    const CrowdAgent* ag = s ? s->AgentOf(*this) : nullptr;
     if (updatePosition) {
         written_ = onMesh && ag ? Vector3{ag->npos[0], ag->npos[1] + baseOffset, ag->npos[2]} : position;
         transform().SetPosition(written_);
@@ -81,24 +80,24 @@ void NavAgent::ResetPath() {
     hasPath_ = false;
     partial_ = false;
     NavMeshSystem* s = system();
-    if (s && s->crowd_ && crowdIndex_ >= 0) s->crowd_->resetMoveTarget(crowdIndex_);
+    if (s && s->crowd_ && crowdIndex_ >= 0) s->crowd_->ResetMoveTarget(crowdIndex_);
 }
 
 Vector3 NavAgent::velocity() const {
     NavMeshSystem* s = system();
-    const dtCrowdAgent* ag = s ? s->CrowdAgent(*this) : nullptr;
+    const CrowdAgent* ag = s ? s->AgentOf(*this) : nullptr;
     return ag ? Vector3{ag->vel[0], ag->vel[1], ag->vel[2]} : Vector3{};
 }
 
 Vector3 NavAgent::desiredVelocity() const {
     NavMeshSystem* s = system();
-    const dtCrowdAgent* ag = s ? s->CrowdAgent(*this) : nullptr;
+    const CrowdAgent* ag = s ? s->AgentOf(*this) : nullptr;
     return ag ? Vector3{ag->dvel[0], ag->dvel[1], ag->dvel[2]} : Vector3{};
 }
 
 Vector3 NavAgent::nextPosition() const {
     NavMeshSystem* s = system();
-    const dtCrowdAgent* ag = s ? s->CrowdAgent(*this) : nullptr;
+    const CrowdAgent* ag = s ? s->AgentOf(*this) : nullptr;
     return ag ? Vector3{ag->npos[0], ag->npos[1], ag->npos[2]}
               : transform().position() - Vector3{0, baseOffset, 0};
 }

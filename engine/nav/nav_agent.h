@@ -1,4 +1,4 @@
-// A character that walks the navmesh: a DetourCrowd agent that moves its object's transform.
+// A character that walks the navmesh: an agent of the engine's crowd that moves its object's transform.
 #pragma once
 
 #include <cstdint>

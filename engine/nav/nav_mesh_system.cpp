@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/nav/crowd.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_geometry.h"
 #include "engine/nav/nav_mesh_surface.h"
@@ -23,7 +23,7 @@ namespace engine {
 namespace {
 
 constexpr int kQueryNodes = 4096;
-constexpr int kMaxPathPolys = 256;  // the crowd's corridor length
+constexpr int kMaxPathPolys = Crowd::kMaxPathPolys;
 constexpr int kMaxCorners = 256;
 // How far from an agent's feet the navmesh may be for it to stand on it, and how far from a requested
 // destination or path end the nearest navmesh point is looked for.
@@ -54,15 +54,15 @@ float CornerLength(Vector3 from, const float* corners, int count) {
 }
 
 // Sampling patterns for the avoidance qualities, Low to High.
-void SetAvoidancePresets(dtCrowd& crowd) {
-    dtObstacleAvoidanceParams params = *crowd.getObstacleAvoidanceParams(0);
+void SetAvoidancePresets(Crowd& crowd) {
+    dtObstacleAvoidanceParams params = crowd.avoidanceParams(0);
     params.velBias = 0.5f;
     constexpr unsigned char kPatterns[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
     for (int i = 0; i < 4; ++i) {
         params.adaptiveDivs = kPatterns[i][0];
         params.adaptiveRings = kPatterns[i][1];
         params.adaptiveDepth = kPatterns[i][2];
-        crowd.setObstacleAvoidanceParams(i, &params);
+        crowd.SetAvoidanceParams(i, params);
     }
 }
 
@@ -137,8 +137,8 @@ void NavMeshSystem::ResetCrowd(int capacity) {
     feet.reserve(agents_.size());
     for (const auto& ref : agents_) {
         NavAgent* agent = ref.Get();
-        const dtCrowdAgent* ag = agent ? CrowdAgent(*agent) : nullptr;
-        if (ag && ag->state != DT_CROWDAGENT_STATE_INVALID) {
+        const CrowdAgent* ag = agent ? AgentOf(*agent) : nullptr;
+        if (ag && ag->walking) {
             feet.push_back(ToVector(ag->npos));
         } else {
             feet.push_back(agent ? agent->transform().position() - Vector3{0, agent->baseOffset, 0}
@@ -149,13 +149,12 @@ void NavMeshSystem::ResetCrowd(int capacity) {
     crowd_.reset();
     crowdCapacity_ = capacity;
     if (mesh_) {
-        crowd_.reset(dtAllocCrowd());
+        crowd_ = std::make_unique<Crowd>();
         const float maxRadius = std::max(settings_.agentRadius, 0.5f) * 2;
-        if (!crowd_ || !crowd_->init(crowdCapacity_, maxRadius, mesh_.get())) {
+        if (!crowd_->Init(crowdCapacity_, maxRadius, mesh_.get(), *filter_)) {
             spdlog::error("Navmesh: cannot create a crowd of {} agents", crowdCapacity_);
             crowd_.reset();
         } else {
-            crowd_->getEditableFilter(0)->setIncludeFlags(kNavWalkableFlag);
             SetAvoidancePresets(*crowd_);
         }
     }
@@ -185,14 +184,14 @@ bool NavMeshSystem::Enter(NavAgent& agent, Vector3 feet) {
     dtPolyRef ref = 0;
     query_->findNearestPoly(Point(feet).v, kPlacementExtents, filter_.get(), &ref, snapped.v);
 
-    dtCrowdAgentParams params{};
+    CrowdAgentParams params;
     params.radius = agent.radius;
     params.height = agent.height;
     params.maxSpeed = agent.speed;
     params.maxAcceleration = agent.acceleration;
     params.collisionQueryRange = agent.radius * 12;
     params.pathOptimizationRange = agent.radius * 30;
-    const int index = crowd_->addAgent(snapped.v, &params);
+    const int index = crowd_->AddAgent(snapped.v, params);
     if (index < 0) {
         // Full: a crowd twice the size takes every agent back, then this one goes where it was asked.
         ResetCrowd(crowdCapacity_ * 2);
@@ -200,26 +199,26 @@ bool NavMeshSystem::Enter(NavAgent& agent, Vector3 feet) {
     }
     agent.crowdIndex_ = index;
     PushParameters(agent);
-    // An agent that stands off the navmesh is in the crowd but never moves; addAgent keeps it invalid.
-    if (!ref) crowd_->getEditableAgent(index)->state = DT_CROWDAGENT_STATE_INVALID;
+    // An agent that stands off the navmesh is in the crowd but never moves.
+    if (!ref) crowd_->editableAgent(index)->walking = false;
     return ref != 0;
 }
 
 void NavMeshSystem::Leave(NavAgent& agent) {
-    if (crowd_ && agent.crowdIndex_ >= 0) crowd_->removeAgent(agent.crowdIndex_);
+    if (crowd_ && agent.crowdIndex_ >= 0) crowd_->RemoveAgent(agent.crowdIndex_);
     agent.crowdIndex_ = -1;
 }
 
-const dtCrowdAgent* NavMeshSystem::CrowdAgent(const NavAgent& agent) const {
+const CrowdAgent* NavMeshSystem::AgentOf(const NavAgent& agent) const {
     if (!crowd_ || agent.crowdIndex_ < 0) return nullptr;
-    const dtCrowdAgent* ag = crowd_->getAgent(agent.crowdIndex_);
+    const CrowdAgent* ag = crowd_->agent(agent.crowdIndex_);
     return ag && ag->active ? ag : nullptr;
 }
 
 bool NavMeshSystem::Plan(NavAgent& agent, Vector3 target) {
     if (!crowd_ || agent.crowdIndex_ < 0) return false;
-    dtCrowdAgent* ag = crowd_->getEditableAgent(agent.crowdIndex_);
-    if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+    const CrowdAgent* ag = crowd_->agent(agent.crowdIndex_);
+    if (!ag || !ag->active || !ag->walking) return false;
     dtPolyRef targetRef = 0;
     float end[3];
     query_->findNearestPoly(Point(target).v, kTargetExtents, filter_.get(), &targetRef, end);
@@ -232,20 +231,8 @@ bool NavMeshSystem::Plan(NavAgent& agent, Vector3 target) {
     const bool partial = path[count - 1] != targetRef;
     if (partial) query_->closestPointOnPoly(path[count - 1], end, end, nullptr);
 
-    // The crowd's own request would plan over later frames; the corridor is set here instead, so the
-    // path exists as soon as the call returns.
-    ag->corridor.setCorridor(end, path, count);
-    ag->boundary.reset();
-    ag->partial = partial;
-    ag->targetRef = path[count - 1];
-    dtVcopy(ag->targetPos, end);
-    ag->targetPathqRef = DT_PATHQ_INVALID;
-    ag->targetReplan = false;
-    ag->targetReplanTime = 0;
-    ag->topologyOptTime = 0;
-    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
-    ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
-                                            DT_CROWDAGENT_MAX_CORNERS, query_.get(), filter_.get());
+    // Planned at once, so the path exists as soon as the call returns.
+    crowd_->SetPath(agent.crowdIndex_, end, path, count, partial);
     agent.hasPath_ = true;
     agent.partial_ = partial;
     agent.destination_ = ToVector(end);
@@ -254,10 +241,8 @@ bool NavMeshSystem::Plan(NavAgent& agent, Vector3 target) {
 
 float NavMeshSystem::RemainingDistance(const NavAgent& agent) {
     if (!agent.hasPath_ || !crowd_ || agent.crowdIndex_ < 0) return 0;
-    dtCrowdAgent* ag = crowd_->getEditableAgent(agent.crowdIndex_);
-    if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING ||
-        ag->targetState != DT_CROWDAGENT_TARGET_VALID)
-        return 0;
+    CrowdAgent* ag = crowd_->editableAgent(agent.crowdIndex_);
+    if (!ag || !ag->active || !ag->walking || !ag->hasTarget) return 0;
     float corners[kMaxCorners * 3];
     unsigned char flags[kMaxCorners];
     dtPolyRef polys[kMaxCorners];
@@ -267,17 +252,16 @@ float NavMeshSystem::RemainingDistance(const NavAgent& agent) {
 }
 
 void NavMeshSystem::PushParameters(NavAgent& agent) {
-    dtCrowdAgent* ag = crowd_->getEditableAgent(agent.crowdIndex_);
-    dtCrowdAgentParams params = ag->params;
+    CrowdAgent* ag = crowd_->editableAgent(agent.crowdIndex_);
+    CrowdAgentParams& params = ag->params;
     bool braking = agent.isStopped;
-    if (!braking && agent.stoppingDistance > 0 && agent.hasPath_ &&
-        ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+    if (!braking && agent.stoppingDistance > 0 && agent.hasPath_ && ag->hasTarget) {
         // The crowd's corners reach at most a few turns ahead; a path whose end is not among them is
         // longer than any sensible stopping distance.
         const bool endInSight =
-            ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
-        braking = endInSight &&
-                  CornerLength(ToVector(ag->npos), ag->cornerVerts, ag->ncorners) <= agent.stoppingDistance;
+            ag->cornerCount == 0 || (ag->cornerFlags[ag->cornerCount - 1] & DT_STRAIGHTPATH_END);
+        braking = endInSight && CornerLength(ToVector(ag->npos), ag->cornerVerts, ag->cornerCount) <=
+                                    agent.stoppingDistance;
     }
     params.radius = agent.radius;
     params.height = agent.height;
@@ -288,19 +272,16 @@ void NavMeshSystem::PushParameters(NavAgent& agent) {
     params.pathOptimizationRange = agent.radius * 30;
     params.separationWeight = 2.0f;
     params.updateFlags =
-        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+        kCrowdAnticipateTurns | kCrowdOptimizeVisibility | kCrowdOptimizeTopology | kCrowdSeparation;
     if (agent.avoidance != NavAvoidance::None) {
-        params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-        params.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(agent.avoidance) - 1);
+        params.updateFlags |= kCrowdObstacleAvoidance;
+        params.avoidanceType = static_cast<uint8_t>(static_cast<int>(agent.avoidance) - 1);
     }
-    params.queryFilterType = 0;
-    params.userData = nullptr;
-    crowd_->updateAgentParameters(agent.crowdIndex_, &params);
 }
 
 void NavMeshSystem::WriteBack(NavAgent& agent, float dt) {
-    const dtCrowdAgent* ag = CrowdAgent(agent);
-    if (!ag || ag->state == DT_CROWDAGENT_STATE_INVALID) return;
+    const CrowdAgent* ag = AgentOf(agent);
+    if (!ag || !ag->walking) return;
     Transform& t = agent.transform();
     if (agent.updatePosition) {
         agent.written_ = ToVector(ag->npos) + Vector3{0, agent.baseOffset, 0};
@@ -326,7 +307,7 @@ void NavMeshSystem::AfterUpdate(Engine& engine) {
             agent->Warp(agent->transform().position());
         if (agent->crowdIndex_ >= 0) PushParameters(*agent);
     }
-    crowd_->update(dt, nullptr);
+    crowd_->Update(dt);
     for (const auto& ref : agents_)
         if (NavAgent* agent = ref.Get()) WriteBack(*agent, dt);
 }

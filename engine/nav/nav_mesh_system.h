@@ -13,10 +13,11 @@
 #include "engine/nav/nav_mesh_builder.h"
 
 class dtQueryFilter;
-struct dtCrowdAgent;
 
 namespace engine {
 
+class Crowd;
+struct CrowdAgent;
 class NavAgent;
 
 struct NavMeshHit {
@@ -87,7 +88,7 @@ class NavMeshSystem final : public EngineSystem {
     void Leave(NavAgent& agent);
     bool Plan(NavAgent& agent, Vector3 target);
     float RemainingDistance(const NavAgent& agent);
-    const dtCrowdAgent* CrowdAgent(const NavAgent& agent) const;
+    const CrowdAgent* AgentOf(const NavAgent& agent) const;
 
     void BuildIfPending();
     // Re-creates the crowd (new mesh or more room) and puts every registered agent back.
@@ -100,7 +101,7 @@ class NavMeshSystem final : public EngineSystem {
     NavMeshBuildStats stats_;
     NavMeshHandle mesh_;
     NavMeshQueryHandle query_;
-    CrowdHandle crowd_;
+    std::unique_ptr<Crowd> crowd_;
     std::unique_ptr<dtQueryFilter> filter_;
     int crowdCapacity_ = 64;
     bool pending_ = true;  // never built, or built with nothing walkable and sources changed since
