@@ -108,6 +108,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     raw->owner_ = this;
     components_.push_back(std::move(component));
     componentSteps_ = ~0u;
+    ++componentsEpoch_;
     scene_->Register(raw);
     if (activeInHierarchy() && !destroying_) scene_->QueueAwake(raw);
     return raw;

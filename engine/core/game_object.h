@@ -1,6 +1,7 @@
 // A named node of a scene: a transform, children, and the components it owns.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,8 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // The hooks (Component::k...Step) any of its components declares: a quick no for callers that would
     // otherwise look through every component for one that listens. Destroyed ones count until removed.
+    // Changes whenever any object's components do: what callers key a cache of ComponentSteps() on.
+    static uint64_t ComponentsEpoch() { return componentsEpoch_; }
     unsigned ComponentSteps() {
         if (componentSteps_ > Component::kAllSteps) {
             componentSteps_ = 0;
@@ -118,6 +121,7 @@ private:
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     unsigned componentSteps_ = ~0u;  // ComponentSteps(), once asked after the components last changed
+    inline static uint64_t componentsEpoch_ = 0;
     bool activeSelf_ = true;
     bool destroying_ = false;
     bool dead_ = false;

@@ -247,7 +247,10 @@ void Scene::Compact() {
     for (auto& o : objects_)
         if (!o->dead_)
             if (std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; }))
+            {
                 o->componentSteps_ = ~0u;
+                ++GameObject::componentsEpoch_;
+            }
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
 }
 

@@ -60,6 +60,11 @@ struct ColliderEntry {
     bool boundsStale = false;  // placed since Bullet's broadphase last took its bounds
     btTransform local;         // member: offset of the shape from the body's origin
     int layer = 0;
+    // The trigger hooks the collider's object and the object of its body declare, as of listenEpoch
+    // (GameObject::ComponentsEpoch) and listenBody.
+    unsigned listenSteps = 0;
+    uint64_t listenEpoch = ~0ull;
+    const BodyEntry* listenBody = nullptr;
 };
 
 struct BodyEntry {

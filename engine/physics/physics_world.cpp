@@ -594,21 +594,18 @@ struct PhysicsWorld::Impl {
         return e.childIndex >= 0 && e.body && e.body->inWorld;
     }
 
-    // A trigger and another collider whose bounds meet: their shapes are tested, and an overlap goes to
-    // `found`. Meshes use Bullet's contact test.
-    void TestEntries(ColliderEntry& trigger, const btTransform& triggerAt, ColliderEntry& other,
-                     const btTransform& otherAt,
-                     std::vector<std::pair<ColliderEntry*, ColliderEntry*>>& found) {
-        if (trigger.shape->isConvex() && other.shape->isConvex()) {
-            if (ShapesOverlap(static_cast<const btConvexShape*>(trigger.shape.get()), triggerAt,
-                              static_cast<const btConvexShape*>(other.shape.get()), otherAt))
-                found.emplace_back(&trigger, &other);
-            return;
-        }
-        TriggerContacts contacts(*this, trigger, found);
-        btCollisionObject* otherObject = other.object ? other.object.get() : other.body->body.get();
-        world.contactPairTest(trigger.object.get(), otherObject, contacts);
-    }
+    // What the overlap pass reads of each collider, side by side for all of them (the entries themselves
+    // lie all over the heap).
+    struct Swept {
+        ColliderEntry* entry;
+        Collider* collider;
+        const btConvexShape* convex;  // null for a mesh
+        const BodyEntry* body;
+        uint64_t serial;
+        int layer;
+        bool trigger;
+        btTransform at;  // where the shape is in the world this step
+    };
 
     // Sweep groups: whether a collider is a trigger, and whether it has a rigidbody. An overlap is reported
     // when one side is a trigger and one side has a rigidbody.
@@ -620,22 +617,49 @@ struct PhysicsWorld::Impl {
         0b1111,  // trigger with a body: anything
     };
 
-    // Every collider's bounds each step, swept along x, then the shapes of the pairs that could report.
-    void FindOverlaps(std::vector<FoundPair>& out) {
+    // An overlap found this step, kept by its pair key; serials past 32 bits (never in practice) leave the
+    // packed keys for the general path.
+    void AddFound(uint64_t serialA, Collider* a, uint64_t serialB, Collider* b) {
+        if (serialB < serialA) {
+            std::swap(serialA, serialB);
+            std::swap(a, b);
+        }
+        if (serialB > 0xFFFFFFFFu) packedKeys = false;
+        sortBuffer.push_back({(serialA << 32) | serialB, static_cast<uint32_t>(foundColliders.size())});
+        foundColliders.emplace_back(a, b);
+        foundKeys.push_back({serialA, serialB});
+    }
+
+    // A trigger and another collider whose bounds meet: their shapes are tested. Meshes use Bullet's contact
+    // test.
+    void TestPair(const Swept& trigger, const Swept& other) {
+        if (trigger.convex && other.convex) {
+            if (ShapesOverlap(trigger.convex, trigger.at, other.convex, other.at))
+                AddFound(trigger.serial, trigger.collider, other.serial, other.collider);
+            return;
+        }
         std::vector<std::pair<ColliderEntry*, ColliderEntry*>>& found = foundBuffer;
         found.clear();
+        TriggerContacts contacts(*this, *trigger.entry, found);
+        btCollisionObject* otherObject =
+            other.entry->object ? other.entry->object.get() : other.entry->body->body.get();
+        world.contactPairTest(trigger.entry->object.get(), otherObject, contacts);
+        for (const auto& [x, y] : found) AddFound(x->serial, x->collider, y->serial, y->collider);
+    }
+
+    // Every collider's bounds each step, swept along x, then the shapes of the pairs that could report;
+    // `out` comes sorted by key, each pair once.
+    void FindOverlaps(std::vector<FoundPair>& out) {
         std::vector<physics_detail::SweepBox>& boxes = sweepBoxes;
-        bool sameSet = sweptEntries.size() == colliders.size();
-        sweptEntries.resize(colliders.size());
-        boxes.resize(colliders.size());
-        std::vector<btTransform>& at = sweptPoses;
-        at.resize(colliders.size());
-        for (size_t i = 0; i < colliders.size(); ++i) {
+        const size_t n = colliders.size();
+        bool sameSet = swept.size() == n;
+        swept.resize(n);
+        boxes.resize(n);
+        for (size_t i = 0; i < n; ++i) {
             ColliderEntry& e = *colliders[i];
-            if (sweptEntries[i] != &e) {
-                sameSet = false;
-                sweptEntries[i] = &e;
-            }
+            Swept& c = swept[i];
+            if (c.entry != &e) sameSet = false;
+            c.entry = &e;
             physics_detail::SweepBox& box = boxes[i];
             box.group = (e.trigger ? kTriggerGroup : 0u) | (e.body ? kBodyGroup : 0u);
             if (!Placed(e)) {
@@ -643,9 +667,15 @@ struct PhysicsWorld::Impl {
                 box.max[0] = 0;
                 continue;
             }
-            at[i] = WorldOf(e);
+            c.collider = e.collider;
+            c.convex = e.shape->isConvex() ? static_cast<const btConvexShape*>(e.shape.get()) : nullptr;
+            c.body = e.body;
+            c.serial = e.serial;
+            c.layer = e.layer;
+            c.trigger = e.trigger;
+            c.at = WorldOf(e);
             btVector3 lo, hi;
-            e.shape->getAabb(at[i], lo, hi);
+            e.shape->getAabb(c.at, lo, hi);
             for (int k = 0; k < 3; ++k) {
                 box.min[k] = lo[k];
                 box.max[k] = hi[k];
@@ -653,52 +683,34 @@ struct PhysicsWorld::Impl {
         }
         if (!sameSet) sweeper.Forget();
         sweeper.Find(boxes, sweptPairs);
+        sortBuffer.clear();
+        foundColliders.clear();
+        foundKeys.clear();
+        packedKeys = true;
         for (const auto& [x, y] : sweptPairs) {
-            ColliderEntry& a = *colliders[x];
-            ColliderEntry& b = *colliders[y];
+            const Swept& a = swept[x];
+            const Swept& b = swept[y];
             if (a.body && a.body == b.body) continue;
             if (!LayersCollide(a.layer, b.layer)) continue;
             // Two triggers: a convex one tests the pair when there is one.
-            if (a.trigger && (!b.trigger || a.shape->isConvex())) {
-                TestEntries(a, at[x], b, at[y], found);
+            if (a.trigger && (!b.trigger || a.convex)) {
+                TestPair(a, b);
             } else {
-                TestEntries(b, at[y], a, at[x], found);
+                TestPair(b, a);
             }
         }
         out.clear();
-        out.reserve(found.size());
-        // Sorted by key through small entries: both serials packed into one number while they fit.
+        out.reserve(foundColliders.size());
         std::vector<physics_detail::KeyedIndex>& order = sortBuffer;
-        order.clear();
-        bool packed = true;
-        for (size_t i = 0; i < found.size(); ++i) {
-            uint64_t lo = found[i].first->serial;
-            uint64_t hi = found[i].second->serial;
-            if (hi < lo) std::swap(lo, hi);
-            if (hi > 0xFFFFFFFFu) {
-                packed = false;
-                break;
-            }
-            order.push_back({(lo << 32) | hi, static_cast<uint32_t>(i)});
-        }
-        if (packed) {
+        if (packedKeys) {
             physics_detail::SortByKey(order, sortScratch);
             for (size_t i = 0; i < order.size(); ++i) {
                 if (i > 0 && order[i].key == order[i - 1].key) continue;
-                const ColliderEntry* a = found[order[i].index].first;
-                const ColliderEntry* b = found[order[i].index].second;
-                if (b->serial < a->serial) std::swap(a, b);
-                out.push_back(
-                    {PairKey{order[i].key >> 32, order[i].key & 0xFFFFFFFFu}, {a->collider, b->collider}});
+                out.push_back({foundKeys[order[i].index], foundColliders[order[i].index]});
             }
             return;
         }
-        for (auto& [x, y] : found) {
-            Collider* a = x->collider;
-            Collider* b = y->collider;
-            if (b->serial() < a->serial()) std::swap(a, b);
-            out.push_back({KeyOf(*a, *b), {a, b}});
-        }
+        for (size_t i = 0; i < foundColliders.size(); ++i) out.push_back({foundKeys[i], foundColliders[i]});
         std::sort(out.begin(), out.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
         out.erase(std::unique(out.begin(), out.end(),
                               [](const auto& p, const auto& q) { return p.first == q.first; }),
@@ -753,9 +765,7 @@ struct PhysicsWorld::Impl {
         if (!self || !other) return;
         // Only components whose type overrides the hook hear the event: most objects in an overlap (bodies
         // entering a zone, say) have none for one side or for stays, and cost no more than this scan.
-        const unsigned step = kind == EventKind::Enter  ? Component::kTriggerEnterStep
-                              : kind == EventKind::Stay ? Component::kTriggerStayStep
-                                                        : Component::kTriggerExitStep;
+        const unsigned step = StepOf(kind);
         GameObject& own = self->gameObject();
         Rigidbody* rb = self->attachedRigidbody();
         GameObject* carrier = rb && &rb->gameObject() != &own ? &rb->gameObject() : nullptr;
@@ -802,10 +812,36 @@ struct PhysicsWorld::Impl {
         receiverBuffer = std::move(receivers);
     }
 
+    // Whether anything on the collider's object or its body's object declares the hook: most sides of most
+    // overlaps (a body in a zone, say) have no listener, and this answers from the entry without visiting
+    // the objects.
+    static bool MayListen(const Collider* c, unsigned step) {
+        ColliderEntry* e = c ? c->entry_ : nullptr;
+        if (!e) return false;
+        const uint64_t epoch = GameObject::ComponentsEpoch();
+        if (e->listenEpoch != epoch || e->listenBody != e->body) {
+            GameObject& own = c->gameObject();
+            unsigned steps = own.ComponentSteps();
+            if (e->body && &e->body->rigidbody->gameObject() != &own)
+                steps |= e->body->rigidbody->gameObject().ComponentSteps();
+            e->listenSteps = steps;
+            e->listenEpoch = epoch;
+            e->listenBody = e->body;
+        }
+        return (e->listenSteps & step) != 0;
+    }
+
+    static unsigned StepOf(EventKind kind) {
+        return kind == EventKind::Enter  ? Component::kTriggerEnterStep
+               : kind == EventKind::Stay ? Component::kTriggerStayStep
+                                         : Component::kTriggerExitStep;
+    }
+
     void Deliver(const std::vector<Event>& events) {
         for (const Event& ev : events) {
-            Send(ev.kind, ev.a, ev.b);
-            Send(ev.kind, ev.b, ev.a);
+            const unsigned step = StepOf(ev.kind);
+            if (MayListen(ev.a.Get(), step)) Send(ev.kind, ev.a, ev.b);
+            if (MayListen(ev.b.Get(), step)) Send(ev.kind, ev.b, ev.a);
         }
     }
 
@@ -1018,10 +1054,12 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<ColliderEntry*, ColliderEntry*>> foundBuffer;
     std::vector<const btCollisionObject*> candidateBuffer;
     physics_detail::SweepPairs sweeper{kSweepMeets};
-    std::vector<ColliderEntry*> sweptEntries;  // colliders as the sweep last saw them
+    std::vector<Swept> swept;  // by collider index, as the sweep last saw them
     std::vector<physics_detail::SweepBox> sweepBoxes;
-    std::vector<btTransform> sweptPoses;  // each collider's shape in the world, this step
     std::vector<std::pair<uint32_t, uint32_t>> sweptPairs;
+    std::vector<std::pair<Collider*, Collider*>> foundColliders;  // lower serial first
+    std::vector<PairKey> foundKeys;
+    bool packedKeys = true;
     std::vector<FoundPair> nowBuffer;
     std::vector<physics_detail::KeyedIndex> sortBuffer, sortScratch;
     std::vector<std::pair<PairKey, Overlap>> nextBuffer;

@@ -59,13 +59,20 @@ void SweepPairs::Find(const std::vector<SweepBox>& boxes, std::vector<std::pair<
         for (uint32_t g = 0; g < static_cast<uint32_t>(kGroups); ++g) {
             if (!((meets >> g) & 1u)) continue;
             std::vector<Active>& list = active_[g];
+            // Room for every box in the list to pair, so the scan writes without a branch on each test
+            // (whether two boxes meet in y and z is a coin toss the processor cannot predict).
+            size_t found = out.size();
+            out.resize(found + list.size());
+            std::pair<uint32_t, uint32_t>* at = out.data();
             size_t kept = 0;
             for (const Active& o : list) {
                 if (o.maxX < b.min[0]) continue;  // ended before this one starts, and before any later one
                 list[kept++] = o;
-                if (o.minY <= b.max[1] && o.maxY >= b.min[1] && o.minZ <= b.max[2] && o.maxZ >= b.min[2])
-                    out.emplace_back(o.index, i);
+                at[found] = {o.index, i};
+                found += static_cast<size_t>((o.minY <= b.max[1]) & (o.maxY >= b.min[1]) &
+                                             (o.minZ <= b.max[2]) & (o.maxZ >= b.min[2]));
             }
+            out.resize(found);
             list.resize(kept);
         }
         active_[b.group].push_back({b.max[0], b.min[1], b.max[1], b.min[2], b.max[2], i});
