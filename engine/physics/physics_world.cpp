@@ -4,6 +4,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -762,33 +763,41 @@ struct PhysicsWorld::Impl {
     void Send(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
         Collider* self = selfRef.Get();
         Collider* other = otherRef.Get();
-        if (!self || !other) return;
+        if (!StillThere(self) || !StillThere(other)) return;
         // Only components whose type overrides the hook hear the event: most objects in an overlap (bodies
-        // entering a zone, say) have none for one side or for stays, and cost no more than this scan.
+        // entering a zone, say) have none for one side or for stays.
         const unsigned step = StepOf(kind);
         GameObject& own = self->gameObject();
-        Rigidbody* rb = self->attachedRigidbody();
-        GameObject* carrier = rb && &rb->gameObject() != &own ? &rb->gameObject() : nullptr;
-        const auto listens = [step](GameObject& object) { return (object.ComponentSteps() & step) != 0; };
-        if (!listens(own) && !(carrier && listens(*carrier))) return;
-        if (!StillThere(self) || !StillThere(other)) return;
+        const BodyEntry* body = self->entry_->body;
+        GameObject* carrier =
+            body && &body->rigidbody->gameObject() != &own ? &body->rigidbody->gameObject() : nullptr;
         const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
-        // The shared list is taken for the call; a call made from inside a callback starts its own.
-        std::vector<Receiver> receivers = std::move(receiverBuffer);
-        receivers.clear();
+        // The receivers are listed first: a callback may add or remove components. A few fit on the stack;
+        // more go to a list of the call's own.
+        constexpr size_t kInline = 8;
+        std::array<Receiver, kInline> inlined;
+        std::vector<Receiver> spilled;
+        size_t count = 0;
         const auto add = [&](GameObject& object) {
-            if (!listens(object)) return;
+            if (!(object.ComponentSteps() & step)) return;
             for (const auto& c : object.components()) {
                 if (!c->HasStep(step)) continue;
                 const uint32_t slot = c->Slot();
-                receivers.push_back({c.get(), slot, slots.generations[slot]});
+                const Receiver r{c.get(), slot, slots.generations[slot]};
+                if (count < kInline) {
+                    inlined[count] = r;
+                } else {
+                    spilled.push_back(r);
+                }
+                ++count;
             }
         };
         add(own);
         if (carrier) add(*carrier);
         // Only a callback can destroy or disable anything: the two colliders are checked again after one.
         bool checked = true;
-        for (const Receiver& r : receivers) {
+        for (size_t k = 0; k < count; ++k) {
+            const Receiver& r = k < kInline ? inlined[k] : spilled[k - kInline];
             if (slots.generations[r.slot] != r.generation || r.component->IsDestroying()) continue;
             if (!checked) {
                 self = selfRef.Get();
@@ -808,8 +817,6 @@ struct PhysicsWorld::Impl {
                     break;
             }
         }
-        receivers.clear();
-        receiverBuffer = std::move(receivers);
     }
 
     // Whether anything on the collider's object or its body's object declares the hook: most sides of most
@@ -1064,7 +1071,6 @@ struct PhysicsWorld::Impl {
     std::vector<physics_detail::KeyedIndex> sortBuffer, sortScratch;
     std::vector<std::pair<PairKey, Overlap>> nextBuffer;
     std::vector<Event> enterBuffer, stayBuffer, eventBuffer;
-    std::vector<Receiver> receiverBuffer;
 
     bool HasOverlap(const PairKey& key) const {
         const auto it = std::lower_bound(overlaps.begin(), overlaps.end(), key,
