@@ -389,3 +389,61 @@ TEST_F(PhysicsTest, UnloadedSceneLeavesTheWorld) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// Bodies the solver moves: a ball falling through a static zone, and a falling crate carrying a trigger
+// past a static post. Each step's overlap is checked against where the shapes are after that step.
+TEST_F(PhysicsTest, FallingBodiesEnterAndLeaveTriggersWhereTheyAre) {
+    GameObject* zone = Make("Zone", {0, -5, 0});
+    AddTrigger<BoxCollider>(zone)->size = {2, 2, 2};
+    auto* zoneLog = zone->AddComponent<Recorder>();
+    GameObject* ball = Make("Ball", {0, 0, 0});
+    ball->AddComponent<SphereCollider>()->radius = 0.5f;
+    AddBody(ball, false);
+
+    GameObject* post = Make("Post", {3, -5, 0});
+    post->AddComponent<BoxCollider>()->size = {0.2f, 0.2f, 0.2f};
+    GameObject* crate = Make("Crate", {3, 0, 0});
+    crate->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    AddBody(crate, false);
+    GameObject* sensor = Make("Sensor", {3, -1, 0}, crate);  // hangs 1 m below the crate
+    AddTrigger<SphereCollider>(sensor)->radius = 0.3f;
+    auto* sensorLog = sensor->AddComponent<Recorder>();
+
+    bool ballWasIn = false, sensorWasIn = false;
+    int ballChanges = 0, sensorChanges = 0;
+    for (int step = 0; step < 100; ++step) {
+        Step();
+        // The ball (radius 0.5) meets the 2 m box around y = -5 while its centre is within 1.5 of it; the
+        // sensor (radius 0.3) meets the 0.2 m post while within 0.4 of its centre.
+        const float ballY = ball->transform().position().y;
+        const float sensorY = sensor->transform().position().y;
+        const bool ballIn = std::fabs(ballY + 5) < 1.5f - 0.01f;
+        const bool sensorIn = std::fabs(sensorY + 5) < 0.4f - 0.01f;
+        if (std::fabs(std::fabs(ballY + 5) - 1.5f) > 0.01f) {
+            EXPECT_EQ(world().IsOverlapping(*zone->GetComponent<BoxCollider>(),
+                                            *ball->GetComponent<SphereCollider>()),
+                      ballIn)
+                << "step " << step << " ball at " << ballY;
+        }
+        if (std::fabs(std::fabs(sensorY + 5) - 0.4f) > 0.01f) {
+            EXPECT_EQ(world().IsOverlapping(*sensor->GetComponent<SphereCollider>(),
+                                            *post->GetComponent<BoxCollider>()),
+                      sensorIn)
+                << "step " << step << " sensor at " << sensorY;
+        }
+        ballChanges += ballIn != ballWasIn;
+        sensorChanges += sensorIn != sensorWasIn;
+        ballWasIn = ballIn;
+        sensorWasIn = sensorIn;
+    }
+    EXPECT_EQ(ballChanges, 2);  // in and out again: the test saw the whole pass
+    EXPECT_EQ(sensorChanges, 2);
+    EXPECT_EQ(zoneLog->Changes(), (Lines{"Enter:Ball", "Exit:Ball"}));
+    EXPECT_EQ(sensorLog->Changes(), (Lines{"Enter:Post", "Exit:Post"}));
+}
+
+}  // namespace
+}  // namespace physics_test
