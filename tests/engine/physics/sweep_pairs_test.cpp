@@ -62,9 +62,12 @@ TEST(SweepPairsTest, MatchesBruteForceAsBoxesMoveJumpAndEmpty) {
     std::uniform_real_distribution<float> nudge(-0.3f, 0.3f);
     std::uniform_int_distribution<uint32_t> group(0, 3);
     std::vector<SweepBox> boxes;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         boxes.push_back(
             Box(place(random), place(random) * 0.05f, place(random), size(random), group(random)));
+        if (i % 25 == 0) boxes.back().max[2] += 20;  // a few long ones span many strips of z
+    }
+    boxes.push_back(Box(place(random), place(random) * 0.05f, place(random), size(random), group(random)));
     SweepPairs sweep(kMeets);
     size_t total = 0;
     for (int call = 0; call < 60; ++call) {
@@ -109,6 +112,15 @@ TEST(SweepPairsTest, EdgeCases) {
     std::vector<SweepBox> nan = {Box(0, 0, 0, 1, 3), Box(0, 0, 0, 1, 3)};
     nan[1].min[0] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(Swept(sweep, nan).empty());
+    nan[1] = Box(0, 0, 0, 1, 3);
+    nan[1].max[2] = std::numeric_limits<float>::quiet_NaN();
+    sweep.Forget();
+    EXPECT_TRUE(Swept(sweep, nan).empty());
+    // Huge and infinite bounds: one strip for all, pairs still found.
+    std::vector<SweepBox> wide = {Box(0, 0, 0, 1, 3), Box(0, 0, 0.5f, 1, 0), Box(0, 0, 1e30f, 1, 3)};
+    wide[2].max[2] = std::numeric_limits<float>::infinity();
+    sweep.Forget();
+    EXPECT_EQ(Swept(sweep, wide), BruteForce(wide));
 }
 
 }  // namespace
