@@ -15,8 +15,14 @@
 //   range wide): an exact search for the six nearest, without a cap on the candidates looked at and
 //   without de-duplicating agents that span cells.
 // - Obstacle avoidance (VelocitySampler) chooses exactly what Detour's query chooses, with the samples
-//   worked out four at a time; walls no sample can reach are left out, and an agent that wants no speed
-//   gets zero without sampling (every sample of a zero-speed pattern is zero).
+//   worked out four (eight with AVX) at a time; walls no sample can reach are left out, and an agent
+//   that wants no speed gets zero without sampling (every sample of a zero-speed pattern is zero).
+// - Corners, surface moves, visibility rays, heights and wall searches run on a table of the mesh made at
+//   Init (NavPortals: each polygon's corners, portals, walls, detail triangles and where a ray leaves it),
+//   by Detour's own steps in Detour's order, instead of looking polygons, links and portals up through
+//   the query each time; what the table cannot answer (polygons it does not hold, partial tile-border
+//   links) goes to Detour. The wall search leaves out Detour's polygon-overlap tests when the table found
+//   no two polygons overlapping (one level everywhere): there they never find one.
 // - The per-agent planning (corners, visibility shortcut, steering, avoidance, neighbour search) runs
 //   every thinkPeriod (1/30 s), staggered over the agents; in the steps between an agent keeps the
 //   velocity it chose and still accelerates towards it, is pushed apart and moves along the navmesh
@@ -109,6 +115,7 @@ bool Crowd::Init(int maxAgents, float maxAgentRadius, const dtNavMesh* mesh, con
 
     query_.reset(dtAllocNavMeshQuery());
     if (!query_ || dtStatusFailed(query_->init(mesh, kQueryNodes))) return false;
+    havePortals_ = portals_.Build(*mesh, *query_, filter_);
 
     dtObstacleAvoidanceParams params{};
     params.velBias = 0.4f;
@@ -127,6 +134,7 @@ bool Crowd::Init(int maxAgents, float maxAgentRadius, const dtNavMesh* mesh, con
     for (int i = 0; i < maxAgents; ++i)
         if (!agents_[i].corridor.init(kMaxPathPolys)) return false;
     active_.reserve(static_cast<size_t>(maxAgents));
+    pathScratch_.resize(kMaxPathPolys);
     return true;
 }
 
@@ -162,7 +170,7 @@ int Crowd::AddAgent(const float* pos, const CrowdAgentParams& params) {
         ref = 0;
     }
     ag.corridor.reset(ref, nearest);
-    ag.boundary.reset();
+    ag.boundary.Reset();
     ag.partial = false;
     ag.topologyOptTime = 0;
     ag.neighbourCount = 0;
@@ -207,8 +215,29 @@ void Crowd::SetPath(int index, const float* target, const dtPolyRef* polys, int 
     dtVcopy(ag->targetPos, target);
     ag->topologyOptTime = 0;
     ag->hasTarget = true;
-    ag->cornerCount = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
-                                               CrowdAgent::kMaxCorners, query_.get(), &filter_);
+    ag->cornerCount =
+        FindCorners(*ag, ag->cornerVerts, ag->cornerFlags, ag->cornerPolys, CrowdAgent::kMaxCorners);
+}
+
+int Crowd::FindCorners(int index, float* cornerVerts, unsigned char* cornerFlags, dtPolyRef* cornerPolys,
+                       int maxCorners) const {
+    const CrowdAgent* ag = agent(index);
+    if (!ag || !ag->active) return 0;
+    return FindCorners(*ag, cornerVerts, cornerFlags, cornerPolys, maxCorners);
+}
+
+// The corners come from the portals laid out at Init (the same numbers Detour's portal lookups give),
+// by Detour's own funnel; Detour answers only what the table cannot.
+int Crowd::FindCorners(const CrowdAgent& ag, float* cornerVerts, unsigned char* cornerFlags,
+                       dtPolyRef* cornerPolys, int maxCorners) const {
+    if (havePortals_) {
+        const int count = portals_.FindCorners(ag.corridor, cornerVerts, cornerFlags, cornerPolys, maxCorners,
+                                               &ag.cornerEnd);
+        if (count >= 0) return count;
+    }
+    // findCorners does not change the corridor; Detour's signature just does not say so.
+    auto& corridor = const_cast<dtPathCorridor&>(ag.corridor);
+    return corridor.findCorners(cornerVerts, cornerFlags, cornerPolys, maxCorners, query_.get(), &filter_);
 }
 
 void Crowd::ResetMoveTarget(int index) {
@@ -218,6 +247,89 @@ void Crowd::ResetMoveTarget(int index) {
     ag->targetRef = 0;
     dtVset(ag->targetPos, 0, 0, 0);
     dtVset(ag->dvel, 0, 0, 0);
+}
+
+// dtPathCorridor::movePosition towards npos, with the surface search on the table: the same search,
+// the same merge of the polygons walked into the corridor, the same height. The corridor takes the result
+// through reset (position) and setCorridor (path, target unchanged), which copy it as movePosition would
+// have left it.
+void Crowd::MovePosition(CrowdAgent& ag) {
+    constexpr int kMaxVisited = 16;  // as movePosition has it
+    dtPolyRef visited[kMaxVisited];
+    int nvisited = 0;
+    float result[3];
+    dtPathCorridor& corridor = ag.corridor;
+    if (!havePortals_ || !portals_.MoveAlongSurface(corridor.getFirstPoly(), corridor.getPos(), ag.npos,
+                                                    result, visited, &nvisited, kMaxVisited)) {
+        corridor.movePosition(ag.npos, query_.get(), &filter_);
+        return;
+    }
+    const int count = corridor.getPathCount();
+    std::copy(corridor.getPath(), corridor.getPath() + count, pathScratch_.begin());
+    const int merged =
+        dtMergeCorridorStartMoved(pathScratch_.data(), count, kMaxPathPolys, visited, nvisited);
+    // setCorridor takes one polygon less than the corridor holds; a corridor that full is left to Detour.
+    if (merged >= kMaxPathPolys) {
+        corridor.movePosition(ag.npos, query_.get(), &filter_);
+        return;
+    }
+    // Adjust the position to stay on top of the navmesh.
+    float h = corridor.getPos()[1];
+    if (portals_.PolyHeight(pathScratch_[0], result, &h) < 0)
+        query_->getPolyHeight(pathScratch_[0], result, &h);
+    result[1] = h;
+    float target[3];
+    dtVcopy(target, corridor.getTarget());
+    corridor.reset(pathScratch_[0], result);
+    corridor.setCorridor(target, pathScratch_.data(), merged);
+}
+
+// dtPathCorridor::optimizePathVisibility, with the ray cast on the table: a ray towards `next`, made
+// pathOptimizationRange long, and the polygons it crosses become the corridor's start when it gets
+// (almost) all the way. The corridor changes only then, through setCorridor (same target, and reset
+// keeps the position as it is).
+void Crowd::OptimizePathVisibility(CrowdAgent& ag, const float* next) {
+    dtPathCorridor& corridor = ag.corridor;
+    const float range = ag.params.pathOptimizationRange;
+    if (!havePortals_) {
+        corridor.optimizePathVisibility(next, range, query_.get(), &filter_);
+        return;
+    }
+    const float* pos = corridor.getPos();
+    // Clamp the ray to max distance.
+    float goal[3];
+    dtVcopy(goal, next);
+    float dist = dtVdist2D(pos, goal);
+    // If too close to the goal, do not try to optimize.
+    if (dist < 0.01f) return;
+    // Overshoot a little. This helps to optimize open fields in tiled meshes.
+    dist = dtMin(dist + 0.01f, range);
+    // Adjust ray length.
+    float delta[3];
+    dtVsub(delta, goal, pos);
+    dtVmad(goal, pos, delta, range / dist);
+
+    constexpr int kMaxRes = 32;  // as optimizePathVisibility has it
+    dtPolyRef res[kMaxRes];
+    float t = 0;
+    int nres = 0;
+    if (!portals_.Raycast(corridor.getFirstPoly(), pos, goal, &t, res, &nres, kMaxRes)) {
+        corridor.optimizePathVisibility(next, range, query_.get(), &filter_);
+        return;
+    }
+    if (!(nres > 1 && t > 0.99f)) return;
+    const int count = corridor.getPathCount();
+    std::copy(corridor.getPath(), corridor.getPath() + count, pathScratch_.begin());
+    const int merged = dtMergeCorridorStartShortcut(pathScratch_.data(), count, kMaxPathPolys, res, nres);
+    if (merged >= kMaxPathPolys) {
+        corridor.optimizePathVisibility(next, range, query_.get(), &filter_);
+        return;
+    }
+    float keep[3], target[3];
+    dtVcopy(keep, pos);
+    dtVcopy(target, corridor.getTarget());
+    corridor.reset(pathScratch_[0], keep);
+    corridor.setCorridor(target, pathScratch_.data(), merged);
 }
 
 // Every kTopologyOptimizeEvery seconds an agent may re-plan the start of its corridor; one agent per
@@ -391,8 +503,8 @@ void Crowd::PlanVelocity(CrowdAgent& ag) {
         const CrowdAgent& nei = agents_[ag.neighbours[j].index];
         q.AddCircle(nei.npos, nei.params.radius, nei.vel, nei.dvel);
     }
-    for (int j = 0; j < ag.boundary.getSegmentCount(); ++j) {
-        const float* s = ag.boundary.getSegment(j);
+    for (int j = 0; j < ag.boundary.count; ++j) {
+        const float* s = ag.boundary.segments[j].s;
         if (dtTriArea2D(ag.npos, s, s + 3) < 0.0f) continue;
         q.AddSegment(s, s + 3);
     }
@@ -464,9 +576,9 @@ void Crowd::Update(float dt) {
         CrowdAgent& ag = agents_[i];
         if (!ag.walking) continue;
         const float updateThr = ag.params.collisionQueryRange * 0.25f;
-        if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThr))
-            ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange,
-                               query_.get(), &filter_);
+        if (dtVdist2DSqr(ag.npos, ag.boundary.center) > dtSqr(updateThr))
+            portals_.UpdateWalls(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange, *query_,
+                                 filter_, ag.boundary);
     }
     for (const int i : active_) {
         CrowdAgent& ag = agents_[i];
@@ -477,8 +589,8 @@ void Crowd::Update(float dt) {
     for (const int i : active_) {
         CrowdAgent& ag = agents_[i];
         if (!ag.walking || !ag.hasTarget || !ag.thinks) continue;
-        ag.cornerCount = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
-                                                 CrowdAgent::kMaxCorners, query_.get(), &filter_);
+        ag.cornerCount =
+            FindCorners(ag, ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, CrowdAgent::kMaxCorners);
     }
     for (const int i : active_) {
         CrowdAgent& ag = agents_[i];
@@ -488,8 +600,7 @@ void Crowd::Update(float dt) {
         if ((ag.params.updateFlags & kCrowdOptimizeVisibility) && ag.cornerCount > 0 &&
             ag.corridor.getPathCount() > 1) {
             const float* target = &ag.cornerVerts[std::min(1, ag.cornerCount - 1) * 3];
-            ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, query_.get(),
-                                               &filter_);
+            OptimizePathVisibility(ag, target);
         }
     }
     for (const int i : active_) {
@@ -509,7 +620,7 @@ void Crowd::Update(float dt) {
     for (const int i : active_) {
         CrowdAgent& ag = agents_[i];
         if (!ag.walking) continue;
-        ag.corridor.movePosition(ag.npos, query_.get(), &filter_);
+        MovePosition(ag);
         dtVcopy(ag.npos, ag.corridor.getPos());
         // Without a path the corridor is just the polygon underfoot.
         if (!ag.hasTarget) {

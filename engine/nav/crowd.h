@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include <DetourLocalBoundary.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourObstacleAvoidance.h>
 #include <DetourPathCorridor.h>
 
 #include "engine/nav/detour_handles.h"
+#include "engine/nav/nav_portals.h"
 #include "engine/nav/velocity_sampler.h"
 
 class dtNavMesh;
@@ -54,7 +54,7 @@ struct CrowdAgent {
     bool hasTarget = false;  // follows its corridor to targetPos
     bool partial = false;
     dtPathCorridor corridor;
-    dtLocalBoundary boundary;
+    NavPortals::LocalWalls boundary;  // wall segments near the agent
     float topologyOptTime = 0;
     CrowdNeighbour neighbours[kMaxNeighbours];
     int neighbourCount = 0;
@@ -69,6 +69,7 @@ struct CrowdAgent {
     unsigned char cornerFlags[kMaxCorners] = {};
     dtPolyRef cornerPolys[kMaxCorners] = {};
     int cornerCount = 0;
+    mutable NavPortals::EndCache cornerEnd;  // for FindCorners
     dtPolyRef targetRef = 0;
     float targetPos[3] = {};
     float thinkClock = 0;  // counts up to the crowd's think period, then the agent plans again
@@ -106,6 +107,11 @@ class Crowd {
     // Drops the path: the agent brakes where it is.
     void ResetMoveTarget(int index);
 
+    // The agent's next corners along its corridor (at most maxCorners), as dtPathCorridor::findCorners
+    // finds them.
+    int FindCorners(int index, float* cornerVerts, unsigned char* cornerFlags, dtPolyRef* cornerPolys,
+                    int maxCorners) const;
+
     // How often each agent plans: finds its neighbours and corners, shortcuts its corridor, steers and
     // samples avoidance. In the steps between it keeps the velocity it chose and only accelerates towards
     // it, is pushed apart from its neighbours and moves. Agents are spread evenly over the period; an
@@ -120,17 +126,23 @@ class Crowd {
     int lastSampleCount() const { return sampleCount_; }
 
   private:
+    int FindCorners(const CrowdAgent& ag, float* cornerVerts, unsigned char* cornerFlags,
+                    dtPolyRef* cornerPolys, int maxCorners) const;
     void OptimizeTopology(float dt);
     void BuildGrid();
     void FindNeighbours(int index);
     void Steer(CrowdAgent& ag) const;
     void PlanVelocity(CrowdAgent& ag);
     void ResolveCollisions();
+    void MovePosition(CrowdAgent& ag);
+    void OptimizePathVisibility(CrowdAgent& ag, const float* next);
 
     int maxAgents_ = 0;
     std::unique_ptr<CrowdAgent[]> agents_;
     std::vector<int> active_;  // indices of the active agents, ascending
     NavMeshQueryHandle query_;
+    NavPortals portals_;
+    bool havePortals_ = false;
     VelocitySampler sampler_;
     dtObstacleAvoidanceParams avoidance_[kMaxAvoidanceTypes] = {};
     dtQueryFilter filter_;
@@ -154,6 +166,7 @@ class Crowd {
     std::vector<GridEntry> cellAgents_;
     std::vector<int> cellNext_;
     std::vector<uint64_t> keys_;  // neighbour candidates of one agent
+    std::vector<dtPolyRef> pathScratch_;
 };
 
 }  // namespace engine

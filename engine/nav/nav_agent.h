@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/component.h"
+#include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
 #include "engine/nav/nav_mesh_system.h"
 
@@ -69,6 +70,10 @@ class NavAgent final : public Component {
     bool partial_ = false;
     Vector3 destination_{};
     Vector3 written_{};  // the transform position last set by the agent
+    // The facing last worked out and the velocity it was worked out for (LookRotation of the same
+    // vector gives the same quaternion).
+    Vector3 lookVelocity_{};
+    Quaternion look_{};
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
@@ -31,6 +32,15 @@ constexpr float kPlacementExtents[3] = {1.0f, 2.0f, 1.0f};
 constexpr float kTargetExtents[3] = {5.0f, 5.0f, 5.0f};
 // Speeds below this count as standing still (no turning).
 constexpr float kTurnMinSpeed = 0.05f;
+// A turn step at least this large turns a rotation that already faces the target onto the target.
+constexpr float kNoTurnBelowDegrees = 1e-6f;
+
+bool SameBits(Vector3 a, Vector3 b) {
+    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+}
+bool SameBits(Quaternion a, Quaternion b) {
+    return std::memcmp(&a, &b, sizeof(Quaternion)) == 0;
+}
 
 Vector3 ToVector(const float* v) {
     return {v[0], v[1], v[2]};
@@ -99,7 +109,8 @@ bool NavMeshSystem::Rebuild() {
 
     NavMeshHandle mesh = BuildNavMesh(geometry, settings_, stats_);
     pending_ = false;
-    // The crowd and queries refer to the old mesh, so they go first.
+    // The crowd and queries refer to the old mesh, so they go first (and the point found on it).
+    nearestTarget_ = {};
     crowd_.reset();
     query_.reset();
     mesh_ = std::move(mesh);
@@ -219,9 +230,17 @@ bool NavMeshSystem::Plan(NavAgent& agent, Vector3 target) {
     if (!crowd_ || agent.crowdIndex_ < 0) return false;
     const CrowdAgent* ag = crowd_->agent(agent.crowdIndex_);
     if (!ag || !ag->active || !ag->walking) return false;
-    dtPolyRef targetRef = 0;
+    if (!nearestTarget_.valid || !SameBits(nearestTarget_.target, target)) {
+        nearestTarget_.ref = 0;
+        dtVcopy(nearestTarget_.end, Point(target).v);
+        query_->findNearestPoly(Point(target).v, kTargetExtents, filter_.get(), &nearestTarget_.ref,
+                                nearestTarget_.end);
+        nearestTarget_.target = target;
+        nearestTarget_.valid = true;
+    }
+    const dtPolyRef targetRef = nearestTarget_.ref;
     float end[3];
-    query_->findNearestPoly(Point(target).v, kTargetExtents, filter_.get(), &targetRef, end);
+    dtVcopy(end, nearestTarget_.end);
     if (!targetRef) return false;
     dtPolyRef path[kMaxPathPolys];
     int count = 0;
@@ -246,8 +265,7 @@ float NavMeshSystem::RemainingDistance(const NavAgent& agent) {
     float corners[kMaxCorners * 3];
     unsigned char flags[kMaxCorners];
     dtPolyRef polys[kMaxCorners];
-    const int count =
-        ag->corridor.findCorners(corners, flags, polys, kMaxCorners, query_.get(), filter_.get());
+    const int count = crowd_->FindCorners(agent.crowdIndex_, corners, flags, polys, kMaxCorners);
     return CornerLength(ToVector(ag->npos), corners, count);
 }
 
@@ -288,9 +306,18 @@ void NavMeshSystem::WriteBack(NavAgent& agent, float dt) {
         t.SetPosition(agent.written_);
     }
     const Vector3 flat{ag->vel[0], 0, ag->vel[2]};
-    if (agent.updateRotation && flat.Magnitude() > kTurnMinSpeed)
-        t.SetRotation(
-            Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(flat), agent.angularSpeed * dt));
+    if (!agent.updateRotation || !(flat.Magnitude() > kTurnMinSpeed)) return;
+    // A velocity kept between planning steps asks for the facing it asked for before.
+    if (!SameBits(flat, agent.lookVelocity_)) {
+        agent.lookVelocity_ = flat;
+        agent.look_ = Quaternion::LookRotation(flat);
+    }
+    const float maxDegrees = agent.angularSpeed * dt;
+    // Turned all the way already: RotateTowards from a rotation to itself gives that rotation (their
+    // angle is a rounding error, far below any real step), and a transform without a parent stores the
+    // world rotation as it is, so setting it again would change nothing.
+    if (maxDegrees >= kNoTurnBelowDegrees && !t.parent() && SameBits(t.localRotation(), agent.look_)) return;
+    t.SetRotation(Quaternion::RotateTowards(t.rotation(), agent.look_, maxDegrees));
 }
 
 void NavMeshSystem::AfterUpdate(Engine& engine) {

@@ -106,6 +106,16 @@ class NavMeshSystem final : public EngineSystem {
     int crowdCapacity_ = 64;
     bool pending_ = true;  // never built, or built with nothing walkable and sources changed since
     std::vector<Ref<NavAgent>> agents_;
+    // The navmesh point nearest the last destination planned to: agents chasing one target plan to the
+    // same point in the same frame, and the answer depends only on the point (the mesh never changes
+    // under a query; a rebuild forgets it).
+    struct NearestTarget {
+        bool valid = false;
+        Vector3 target;
+        uint32_t ref = 0;
+        float end[3] = {};
+    };
+    NearestTarget nearestTarget_;
 };
 
 // Navigation queries on the current engine (Engine::Current()), for code that has no engine at hand.

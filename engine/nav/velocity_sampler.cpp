@@ -1,9 +1,9 @@
 // Sampled obstacle avoidance. Every operation is done in the order and precision Detour's query does it,
 // so a sample gets the same penalty bit for bit; only the work is arranged differently: terms that do not
 // depend on the sample are worked out once per query, and the samples of a refinement level are evaluated
-// four at a time (SSE2). The query's early outs (a sample that cannot beat the best so far) become one
-// test per sample in the choosing pass: a sample's time to impact only ever falls as obstacles are
-// added, so testing the final value rejects the same samples.
+// four at a time (SSE2), or eight where the processor has AVX. The query's early outs (a sample that cannot
+// beat the best so far) become one test per sample in the choosing pass: a sample's time to impact only ever
+// falls as obstacles are added, so testing the final value rejects the same samples.
 #include "engine/nav/velocity_sampler.h"
 
 #include <algorithm>
@@ -14,6 +14,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace engine {
@@ -49,6 +52,14 @@ void Normalize2D(float* v) {
 }
 
 }  // namespace
+
+bool VelocitySampler::HasWideLanes() {
+#if defined(__GNUC__) && defined(__x86_64__)
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
 
 void VelocitySampler::Reset() {
     circleCount_ = 0;
@@ -237,6 +248,132 @@ void VelocitySampler::Evaluate(int count, const float* pos, const float* vel, co
 #endif
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same evaluation eight samples at a time, for processors with AVX (chosen at run time). Every lane
+// does the operations the four-wide version does, in the same order, with the same IEEE single-precision
+// results (no fused multiply-add: only AVX itself is enabled here), so a sample's penalty is the same.
+__attribute__((target("avx"))) void VelocitySampler::EvaluateWide(int count, const float* pos,
+                                                                  const float* vel, const float* dvel,
+                                                                  Terms& terms) const {
+    const float* vx = terms.vx;
+    const float* vz = terms.vz;
+    const __m256 half = _mm256_set1_ps(0.5f), two = _mm256_set1_ps(2.0f), zero = _mm256_setzero_ps(),
+                 one = _mm256_set1_ps(1.0f), eps = _mm256_set1_ps(kSweepEps),
+                 parallel = _mm256_set1_ps(1e-6f), horiz = _mm256_set1_ps(horizTime_),
+                 signBit = _mm256_set1_ps(-0.0f);
+    const __m256 invVmax = _mm256_set1_ps(invVmax_), wDes = _mm256_set1_ps(weightDesVel_),
+                 wCur = _mm256_set1_ps(weightCurVel_);
+    const __m256 dvx = _mm256_set1_ps(dvel[0]), dvz = _mm256_set1_ps(dvel[2]);
+    const __m256 velx = _mm256_set1_ps(vel[0]), velz = _mm256_set1_ps(vel[2]);
+    const __m256 px = _mm256_set1_ps(pos[0]), pz = _mm256_set1_ps(pos[2]);
+    for (int j = 0; j < count; j += 8) {
+        const __m256 ux = _mm256_load_ps(vx + j), uz = _mm256_load_ps(vz + j);
+        // Straying from the wanted and the current velocity.
+        __m256 dx = _mm256_sub_ps(dvx, ux), dz = _mm256_sub_ps(dvz, uz);
+        _mm256_store_ps(terms.vpen + j,
+                        _mm256_mul_ps(wDes, _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(
+                                                              _mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz))),
+                                                          invVmax)));
+        dx = _mm256_sub_ps(velx, ux);
+        dz = _mm256_sub_ps(velz, uz);
+        _mm256_store_ps(terms.vcpen + j,
+                        _mm256_mul_ps(wCur, _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(
+                                                              _mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz))),
+                                                          invVmax)));
+
+        // The velocity relative to each circle, as reciprocal velocity obstacles see it.
+        const __m256 bx = _mm256_sub_ps(_mm256_mul_ps(ux, two), velx);
+        const __m256 bz = _mm256_sub_ps(_mm256_mul_ps(uz, two), velz);
+        __m256 tmin = horiz;
+        __m256 side = zero;
+        for (int i = 0; i < circleCount_; ++i) {
+            const __m256 vabx = _mm256_sub_ps(bx, _mm256_set1_ps(cvx_[i]));
+            const __m256 vabz = _mm256_sub_ps(bz, _mm256_set1_ps(cvz_[i]));
+            const __m256 sd =
+                _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(dpx_[i]), vabx),
+                                                          _mm256_mul_ps(_mm256_set1_ps(dpz_[i]), vabz)),
+                                            half),
+                              half);
+            const __m256 sn = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(npx_[i]), vabx),
+                                                          _mm256_mul_ps(_mm256_set1_ps(npz_[i]), vabz)),
+                                            two);
+            side = _mm256_add_ps(side, _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_min_ps(sd, sn))));
+
+            const __m256 a = _mm256_add_ps(_mm256_mul_ps(vabx, vabx), _mm256_mul_ps(vabz, vabz));
+            const __m256 b = _mm256_add_ps(_mm256_mul_ps(vabx, _mm256_set1_ps(sx_[i])),
+                                           _mm256_mul_ps(vabz, _mm256_set1_ps(sz_[i])));
+            const __m256 d = _mm256_sub_ps(_mm256_mul_ps(b, b), _mm256_mul_ps(a, _mm256_set1_ps(sc_[i])));
+            const __m256 swept =
+                _mm256_and_ps(_mm256_cmp_ps(a, eps, _CMP_GE_OS), _mm256_cmp_ps(d, zero, _CMP_GE_OS));
+            if (_mm256_movemask_ps(swept) == 0) continue;
+            const __m256 ia =
+                _mm256_div_ps(one, _mm256_or_ps(_mm256_and_ps(swept, a), _mm256_andnot_ps(swept, one)));
+            const __m256 rd = _mm256_sqrt_ps(_mm256_and_ps(swept, d));
+            __m256 t0 = _mm256_mul_ps(_mm256_sub_ps(b, rd), ia);
+            const __m256 t1 = _mm256_mul_ps(_mm256_add_ps(b, rd), ia);
+            // Overlapping: avoid more the deeper it is.
+            const __m256 overlap =
+                _mm256_and_ps(_mm256_cmp_ps(t0, zero, _CMP_LT_OS), _mm256_cmp_ps(t1, zero, _CMP_GT_OS));
+            t0 = _mm256_or_ps(_mm256_and_ps(overlap, _mm256_mul_ps(_mm256_sub_ps(zero, t0), half)),
+                              _mm256_andnot_ps(overlap, t0));
+            const __m256 ahead = _mm256_and_ps(swept, _mm256_and_ps(_mm256_cmp_ps(t0, zero, _CMP_GE_OS),
+                                                                    _mm256_cmp_ps(t0, tmin, _CMP_LT_OS)));
+            tmin = _mm256_or_ps(_mm256_and_ps(ahead, t0), _mm256_andnot_ps(ahead, tmin));
+        }
+
+        for (int i = 0; i < segmentCount_; ++i) {
+            const Segment& seg = segments_[i];
+            __m256 hit, htmin;
+            if (seg.touch) {
+                // Right at the wall: moving away from it is free, anything else hits at once.
+                const float nx = -(seg.q[2] - seg.p[2]);
+                const float nz = seg.q[0] - seg.p[0];
+                hit = _mm256_cmp_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(nx), ux),
+                                                  _mm256_mul_ps(_mm256_set1_ps(nz), uz)),
+                                    zero, _CMP_GE_OS);
+                htmin = zero;
+            } else {
+                // The ray from the agent along the sample hits the segment within a second.
+                const float v0 = seg.q[0] - seg.p[0], v2 = seg.q[2] - seg.p[2];
+                const __m256 w0 = _mm256_sub_ps(px, _mm256_set1_ps(seg.p[0])),
+                             w2 = _mm256_sub_ps(pz, _mm256_set1_ps(seg.p[2]));
+                __m256 d = _mm256_sub_ps(_mm256_mul_ps(uz, _mm256_set1_ps(v0)),
+                                         _mm256_mul_ps(ux, _mm256_set1_ps(v2)));
+                const __m256 usable = _mm256_cmp_ps(_mm256_andnot_ps(signBit, d), parallel, _CMP_GE_OS);
+                d = _mm256_div_ps(one, _mm256_or_ps(_mm256_and_ps(usable, d), _mm256_andnot_ps(usable, one)));
+                const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(v2), w0),
+                                                             _mm256_mul_ps(_mm256_set1_ps(v0), w2)),
+                                               d);
+                const __m256 sp =
+                    _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(uz, w0), _mm256_mul_ps(ux, w2)), d);
+                hit = _mm256_and_ps(usable, _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(t, zero, _CMP_GE_OS),
+                                                                        _mm256_cmp_ps(t, one, _CMP_LE_OS)),
+                                                          _mm256_and_ps(_mm256_cmp_ps(sp, zero, _CMP_GE_OS),
+                                                                        _mm256_cmp_ps(sp, one, _CMP_LE_OS))));
+                htmin = t;
+            }
+            // Avoid walls less than agents.
+            htmin = _mm256_mul_ps(htmin, two);
+            const __m256 sooner = _mm256_and_ps(hit, _mm256_cmp_ps(htmin, tmin, _CMP_LT_OS));
+            tmin = _mm256_or_ps(_mm256_and_ps(sooner, htmin), _mm256_andnot_ps(sooner, tmin));
+        }
+        // The side bias, normalised so it never dominates, and the time penalty.
+        if (circleCount_) side = _mm256_div_ps(side, _mm256_set1_ps(static_cast<float>(circleCount_)));
+        const __m256 spen = _mm256_mul_ps(_mm256_set1_ps(weightSide_), side);
+        const __m256 tpen = _mm256_mul_ps(
+            _mm256_set1_ps(weightToi_),
+            _mm256_div_ps(one, _mm256_add_ps(_mm256_set1_ps(0.1f),
+                                             _mm256_mul_ps(tmin, _mm256_set1_ps(invHorizTime_)))));
+        _mm256_store_ps(terms.tmin + j, tmin);
+        _mm256_store_ps(terms.penalty + j,
+                        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_load_ps(terms.vpen + j),
+                                                                  _mm256_load_ps(terms.vcpen + j)),
+                                                    spen),
+                                      tpen));
+    }
+}
+#endif
+
 int VelocitySampler::SampleAdaptive(const float* pos, float radius, float vmax, const float* vel,
                                     const float* dvel, float* nvel, const dtObstacleAvoidanceParams& params) {
     // Per query: which side to pass each circle on, and the sweep terms that only depend on positions.
@@ -353,8 +490,13 @@ int VelocitySampler::SampleAdaptive(const float* pos, float radius, float vmax, 
             terms.vz[count] = z;
             ++count;
         }
-        for (int i = count; i % 4 != 0; ++i) terms.vx[i] = terms.vz[i] = 0;  // padding lanes, never read back
-        Evaluate(count, pos, vel, dvel, terms);
+        for (int i = count; i % 8 != 0; ++i) terms.vx[i] = terms.vz[i] = 0;  // padding lanes, never read back
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (wide_)
+            EvaluateWide(count, pos, vel, dvel, terms);
+        else
+#endif
+            Evaluate(count, pos, vel, dvel, terms);
         ns += count;
 
         // In sample order: the first sample of least penalty wins. A sample is out, as the query's early

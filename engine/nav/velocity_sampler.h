@@ -19,6 +19,9 @@ class VelocitySampler {
     void AddCircle(const float* pos, float radius, const float* vel, const float* dvel);
     void AddSegment(const float* p, const float* q);
     int circleCount() const { return circleCount_; }
+    // Eight samples at a time where the processor can (the default), or four: the same choice either way.
+    void SetWideLanes(bool on) { wide_ = on && HasWideLanes(); }
+    bool wideLanes() const { return wide_; }
     int segmentCount() const { return segmentCount_; }
 
     // Writes the chosen velocity (at most vmax long) to nvel and returns the number of samples taken.
@@ -26,18 +29,22 @@ class VelocitySampler {
                        float* nvel, const dtObstacleAvoidanceParams& params);
 
   private:
-    // Per-sample terms of one refinement level (room for the largest pattern, padded to lanes of four).
-    static constexpr int kMaxSamples = ((DT_MAX_PATTERN_DIVS * DT_MAX_PATTERN_RINGS + 1) + 3) / 4 * 4;
+    // Per-sample terms of one refinement level (room for the largest pattern, padded to lanes of eight).
+    static constexpr int kMaxSamples = ((DT_MAX_PATTERN_DIVS * DT_MAX_PATTERN_RINGS + 1) + 7) / 8 * 8;
     struct Terms {
-        alignas(16) float vx[kMaxSamples];
-        alignas(16) float vz[kMaxSamples];
-        alignas(16) float vpen[kMaxSamples];     // straying from the wanted velocity
-        alignas(16) float vcpen[kMaxSamples];    // straying from the current velocity
-        alignas(16) float tmin[kMaxSamples];     // time to the first impact, at most the horizon
-        alignas(16) float penalty[kMaxSamples];  // the sum of all penalties
+        alignas(32) float vx[kMaxSamples];
+        alignas(32) float vz[kMaxSamples];
+        alignas(32) float vpen[kMaxSamples];     // straying from the wanted velocity
+        alignas(32) float vcpen[kMaxSamples];    // straying from the current velocity
+        alignas(32) float tmin[kMaxSamples];     // time to the first impact, at most the horizon
+        alignas(32) float penalty[kMaxSamples];  // the sum of all penalties
     };
     // Fills the terms of the first `count` samples.
     void Evaluate(int count, const float* pos, const float* vel, const float* dvel, Terms& terms) const;
+    // The same, eight at a time where the processor has AVX.
+    void EvaluateWide(int count, const float* pos, const float* vel, const float* dvel, Terms& terms) const;
+    bool wide_ = HasWideLanes();
+    static bool HasWideLanes();
 
     // Circles, one array per coordinate, as added and as prepared for a query.
     alignas(16) float cx_[kMaxCircles] = {}, cy_[kMaxCircles] = {}, cz_[kMaxCircles] = {};

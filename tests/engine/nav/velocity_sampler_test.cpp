@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -37,6 +38,9 @@ TEST(VelocitySampler, ChoosesWhatDetoursQueryChoosesOnRandomScenes) {
     std::unique_ptr<dtObstacleAvoidanceQuery, QueryDeleter> detour(dtAllocObstacleAvoidanceQuery());
     ASSERT_TRUE(detour->init(engine::VelocitySampler::kMaxCircles, engine::VelocitySampler::kMaxSegments));
     engine::VelocitySampler sampler;
+    // Four samples at a time: on a processor with wider lanes, `sampler` takes eight, and both choose alike.
+    engine::VelocitySampler narrow;
+    narrow.SetWideLanes(false);
     std::mt19937 rng(20261223);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::uniform_int_distribution<int> circles(0, 6), segments(0, 5), quality(0, 3);
@@ -54,6 +58,7 @@ TEST(VelocitySampler, ChoosesWhatDetoursQueryChoosesOnRandomScenes) {
 
         detour->reset();
         sampler.Reset();
+        narrow.Reset();
         const int nc = circles(rng);
         for (int i = 0; i < nc; ++i) {
             const float p[3] = {pos[0] + unit(rng) * spread, pos[1] + unit(rng) * 0.2f,
@@ -63,6 +68,7 @@ TEST(VelocitySampler, ChoosesWhatDetoursQueryChoosesOnRandomScenes) {
             const float r = 0.3f + 0.3f * (unit(rng) + 1);
             detour->addCircle(p, r, v, dv);
             sampler.AddCircle(p, r, v, dv);
+            narrow.AddCircle(p, r, v, dv);
         }
         const int ns = segments(rng);
         for (int i = 0; i < ns; ++i) {
@@ -76,12 +82,16 @@ TEST(VelocitySampler, ChoosesWhatDetoursQueryChoosesOnRandomScenes) {
             }
             detour->addSegment(p, q);
             sampler.AddSegment(p, q);
+            narrow.AddSegment(p, q);
         }
         const dtObstacleAvoidanceParams params = Preset(quality(rng));
         float expected[3], got[3];
         const int expectedSamples =
             detour->sampleVelocityAdaptive(pos, radius, vmax, vel, dvel, expected, &params, nullptr);
         const int gotSamples = sampler.SampleAdaptive(pos, radius, vmax, vel, dvel, got, params);
+        float gotNarrow[3];
+        EXPECT_EQ(narrow.SampleAdaptive(pos, radius, vmax, vel, dvel, gotNarrow, params), gotSamples);
+        EXPECT_EQ(std::memcmp(got, gotNarrow, sizeof(got)), 0) << "case " << n;
         ++cases;
         EXPECT_EQ(gotSamples, expectedSamples) << "case " << n;
         EXPECT_NEAR(got[0], expected[0], 1e-5f) << "case " << n;
