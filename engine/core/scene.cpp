@@ -251,7 +251,8 @@ void Scene::Compact() {
                 o->componentSteps_ = ~0u;
                 ++GameObject::componentsEpoch_;
             }
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
+    if (std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; }))
+        ++GameObject::componentsEpoch_;  // their components went with them
 }
 
 void Scene::FlushDestroys() {

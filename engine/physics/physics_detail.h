@@ -3,6 +3,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,6 +66,17 @@ struct ColliderEntry {
     unsigned listenSteps = 0;
     uint64_t listenEpoch = ~0ull;
     const BodyEntry* listenBody = nullptr;
+    // Who hears each kind of event (enter, stay, exit), as of the same epoch and body: the components, in
+    // order, with their slots' generations then. A side with more than kHeard listeners is not kept
+    // (count kNotKept) and is looked up at each event.
+    struct Heard {
+        Component* component;
+        uint32_t slot;
+        uint32_t generation;
+    };
+    static constexpr uint8_t kHeard = 4, kNotKept = 0xFF;
+    std::array<std::array<Heard, kHeard>, 3> heard{};
+    std::array<uint8_t, 3> heardCount{};
 };
 
 struct BodyEntry {

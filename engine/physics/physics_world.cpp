@@ -760,6 +760,46 @@ struct PhysicsWorld::Impl {
         uint32_t generation;
     };
 
+    static size_t KindIndex(EventKind kind) {
+        return kind == EventKind::Enter ? 0 : kind == EventKind::Stay ? 1 : 2;
+    }
+
+    // The collider's listeners (its object's components, then its body's object's, that declare each hook),
+    // worked out again when any object's components or the collider's body changed.
+    static ColliderEntry& Listeners(Collider& c) {
+        ColliderEntry& e = *c.entry_;
+        const uint64_t epoch = GameObject::ComponentsEpoch();
+        if (e.listenEpoch == epoch && e.listenBody == e.body) return e;
+        e.listenEpoch = epoch;
+        e.listenBody = e.body;
+        GameObject& own = c.gameObject();
+        GameObject* carrier =
+            e.body && &e.body->rigidbody->gameObject() != &own ? &e.body->rigidbody->gameObject() : nullptr;
+        e.listenSteps = own.ComponentSteps() | (carrier ? carrier->ComponentSteps() : 0u);
+        const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
+        constexpr std::array<EventKind, 3> kKinds = {EventKind::Enter, EventKind::Stay, EventKind::Exit};
+        for (size_t k = 0; k < kKinds.size(); ++k) {
+            const unsigned step = StepOf(kKinds[k]);
+            uint8_t& count = e.heardCount[k];
+            count = 0;
+            const auto add = [&](GameObject& object) {
+                if (!(object.ComponentSteps() & step)) return;
+                for (const auto& comp : object.components()) {
+                    if (!comp->HasStep(step) || count == ColliderEntry::kNotKept) continue;
+                    if (count == ColliderEntry::kHeard) {
+                        count = ColliderEntry::kNotKept;
+                        continue;
+                    }
+                    const uint32_t slot = comp->Slot();
+                    e.heard[k][count++] = {comp.get(), slot, slots.generations[slot]};
+                }
+            };
+            add(own);
+            if (carrier) add(*carrier);
+        }
+        return e;
+    }
+
     void Send(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
         Collider* self = selfRef.Get();
         Collider* other = otherRef.Get();
@@ -767,33 +807,42 @@ struct PhysicsWorld::Impl {
         // Only components whose type overrides the hook hear the event: most objects in an overlap (bodies
         // entering a zone, say) have none for one side or for stays.
         const unsigned step = StepOf(kind);
-        GameObject& own = self->gameObject();
-        const BodyEntry* body = self->entry_->body;
-        GameObject* carrier =
-            body && &body->rigidbody->gameObject() != &own ? &body->rigidbody->gameObject() : nullptr;
         const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
-        // The receivers are listed first: a callback may add or remove components. A few fit on the stack;
-        // more go to a list of the call's own.
+        // The receivers are copied out first: a callback may add or remove components, or the collider.
         constexpr size_t kInline = 8;
         std::array<Receiver, kInline> inlined;
         std::vector<Receiver> spilled;
         size_t count = 0;
-        const auto add = [&](GameObject& object) {
-            if (!(object.ComponentSteps() & step)) return;
-            for (const auto& c : object.components()) {
-                if (!c->HasStep(step)) continue;
-                const uint32_t slot = c->Slot();
-                const Receiver r{c.get(), slot, slots.generations[slot]};
-                if (count < kInline) {
-                    inlined[count] = r;
-                } else {
-                    spilled.push_back(r);
-                }
-                ++count;
+        const ColliderEntry& e = Listeners(*self);
+        const size_t kindIndex = KindIndex(kind);
+        if (e.heardCount[kindIndex] != ColliderEntry::kNotKept) {
+            count = e.heardCount[kindIndex];
+            for (size_t k = 0; k < count; ++k) {
+                const ColliderEntry::Heard& h = e.heard[kindIndex][k];
+                inlined[k] = {h.component, h.slot, h.generation};
             }
-        };
-        add(own);
-        if (carrier) add(*carrier);
+        } else {
+            GameObject& own = self->gameObject();
+            const BodyEntry* body = e.body;
+            GameObject* carrier =
+                body && &body->rigidbody->gameObject() != &own ? &body->rigidbody->gameObject() : nullptr;
+            const auto add = [&](GameObject& object) {
+                if (!(object.ComponentSteps() & step)) return;
+                for (const auto& c : object.components()) {
+                    if (!c->HasStep(step)) continue;
+                    const uint32_t slot = c->Slot();
+                    const Receiver r{c.get(), slot, slots.generations[slot]};
+                    if (count < kInline) {
+                        inlined[count] = r;
+                    } else {
+                        spilled.push_back(r);
+                    }
+                    ++count;
+                }
+            };
+            add(own);
+            if (carrier) add(*carrier);
+        }
         // Only a callback can destroy or disable anything: the two colliders are checked again after one.
         bool checked = true;
         for (size_t k = 0; k < count; ++k) {
@@ -822,20 +871,9 @@ struct PhysicsWorld::Impl {
     // Whether anything on the collider's object or its body's object declares the hook: most sides of most
     // overlaps (a body in a zone, say) have no listener, and this answers from the entry without visiting
     // the objects.
-    static bool MayListen(const Collider* c, unsigned step) {
-        ColliderEntry* e = c ? c->entry_ : nullptr;
-        if (!e) return false;
-        const uint64_t epoch = GameObject::ComponentsEpoch();
-        if (e->listenEpoch != epoch || e->listenBody != e->body) {
-            GameObject& own = c->gameObject();
-            unsigned steps = own.ComponentSteps();
-            if (e->body && &e->body->rigidbody->gameObject() != &own)
-                steps |= e->body->rigidbody->gameObject().ComponentSteps();
-            e->listenSteps = steps;
-            e->listenEpoch = epoch;
-            e->listenBody = e->body;
-        }
-        return (e->listenSteps & step) != 0;
+    static bool MayListen(Collider* c, unsigned step) {
+        if (!c || !c->entry_) return false;
+        return (Listeners(*c).listenSteps & step) != 0;
     }
 
     static unsigned StepOf(EventKind kind) {

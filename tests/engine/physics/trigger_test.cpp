@@ -269,6 +269,38 @@ TEST_F(PhysicsTest, RigidbodyObjectHearsItsChildColliders) {
     EXPECT_EQ(rootLog->Changes(), (Lines{"Enter:Zone"}));
 }
 
+// Who hears a lasting overlap follows the components as they come and go: a listener destroyed stops
+// hearing, one added to the body's object starts, and a new rigidbody higher up carries the collider's
+// events to its own object instead.
+TEST_F(PhysicsTest, ListenersFollowComponentsAndBodiesAsTheyChange) {
+    GameObject* zone = Make("Zone", {0, 0, 0});
+    AddTrigger<SphereCollider>(zone)->radius = 1;
+    GameObject* root = Make("Root", {0, 0, 0});
+    GameObject* hand = Make("Hand", {0, 0, 0.5f}, root);
+    hand->AddComponent<SphereCollider>()->radius = 0.2f;
+    auto* handBody = AddBody(hand, true);
+    auto* handLog = hand->AddComponent<Recorder>();
+    Step(2);
+    EXPECT_EQ(handLog->Count("Stay", "Zone"), 1);
+
+    hand->scene().Destroy(handLog);
+    auto* late = hand->AddComponent<Recorder>();
+    engine.Frame(0.02f);  // one step, then the destroy takes effect at the end of the frame
+    Step(2);
+    EXPECT_EQ(late->Count("Stay", "Zone"), 3);
+
+    // The hand's own body goes and the root gets one: the root's object hears the hand's events now.
+    auto* rootLog = root->AddComponent<Recorder>();
+    Step();
+    EXPECT_EQ(rootLog->Count("Stay", "Zone"), 0);
+    hand->scene().Destroy(handBody);
+    engine.Frame(0.02f);
+    AddBody(root, true);
+    Step(2);
+    EXPECT_EQ(rootLog->Count("Stay", "Zone"), 2);
+    EXPECT_EQ(late->Count("Stay", "Zone"), 7);
+}
+
 // Which pairs report: a trigger on at least one side and a rigidbody on at least one side.
 TEST_F(PhysicsTest, PairRulesTable) {
     enum Kind { Static, StaticTrigger, Kinematic, KinematicTrigger, Dynamic, DynamicTrigger };
