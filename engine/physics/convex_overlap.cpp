@@ -9,19 +9,11 @@
 namespace engine::physics_detail {
 namespace {
 
-// A core: a point, a segment from p - axis * half to p + axis * half, or a box of half extents `box`
-// in the frame `basis` around p.
-struct Core {
-    enum Kind { Point, Segment, Box, Other } kind = Other;
-    btVector3 p;
-    btVector3 axis;
-    btScalar half = 0;
-    btMatrix3x3 basis;
-    btVector3 box;
-    btScalar margin = 0;
-};
+using Core = ShapeCore;
 
-Core CoreOf(const btConvexShape* shape, const btTransform& at) {
+}  // namespace
+
+ShapeCore CoreOf(const btConvexShape* shape, const btTransform& at) {
     Core c;
     c.p = at.getOrigin();
     switch (shape->getShapeType()) {
@@ -48,6 +40,8 @@ Core CoreOf(const btConvexShape* shape, const btTransform& at) {
     }
     return c;
 }
+
+namespace {
 
 btScalar SqrDistancePointSegment(const btVector3& q, const btVector3& p, const btVector3& axis,
                                  btScalar half) {
@@ -171,8 +165,11 @@ bool GjkOverlap(const btConvexShape* a, const btTransform& ta, const btConvexSha
 
 bool ShapesOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
                    const btTransform& tb) {
-    const Core ca = CoreOf(a, ta);
-    const Core cb = CoreOf(b, tb);
+    return CoresOverlap(CoreOf(a, ta), a, ta, CoreOf(b, tb), b, tb);
+}
+
+bool CoresOverlap(const ShapeCore& ca, const btConvexShape* a, const btTransform& ta, const ShapeCore& cb,
+                  const btConvexShape* b, const btTransform& tb) {
     if (ca.kind != Core::Other && cb.kind != Core::Other) {
         const int closed = ClosedFormOverlap(ca, cb);
         if (closed >= 0) return closed == 1;

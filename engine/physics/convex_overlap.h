@@ -19,6 +19,23 @@ constexpr float kOverlapSlop = 1e-3f;
 bool ShapesOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
                    const btTransform& tb);
 
+// A shape's core where it stands: a point, a segment from p - axis * half to p + axis * half, or a box of
+// half extents `box` in the frame `basis` around p (Other for shapes measured by GJK only).
+struct ShapeCore {
+    enum Kind { Point, Segment, Box, Other } kind = Other;
+    btVector3 p;
+    btVector3 axis;
+    btScalar half = 0;
+    btMatrix3x3 basis;
+    btVector3 box;
+    btScalar margin = 0;
+};
+ShapeCore CoreOf(const btConvexShape* shape, const btTransform& at);
+
+// ShapesOverlap with the cores already worked out (a pass that tests each shape against many).
+bool CoresOverlap(const ShapeCore& ca, const btConvexShape* a, const btTransform& ta, const ShapeCore& cb,
+                  const btConvexShape* b, const btTransform& tb);
+
 // The GJK answer alone, for any pair of convex shapes (tests compare the closed forms with it).
 bool GjkOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb);
 

@@ -1,6 +1,6 @@
-// Sorting many (key, index) entries by key: a byte-wise radix sort that skips the bytes every key shares
-// (pair keys of small serials leave most bytes zero), a few passes over the entries instead of a comparison
-// sort's log n. Stable.
+// Sorting many (key, index) entries by key: a radix sort over 11-bit digits that skips the digits every key
+// shares (pair keys of small serials leave most of them alike), two or three passes over the entries instead
+// of a comparison sort's log n. Stable.
 #pragma once
 
 #include <array>
@@ -18,20 +18,31 @@ struct KeyedIndex {
 inline void SortByKey(std::vector<KeyedIndex>& entries, std::vector<KeyedIndex>& scratch) {
     const size_t n = entries.size();
     if (n < 2) return;
+    // Bits set in some key but not in all: only digits holding one of those need a pass.
+    uint64_t any = 0, all = ~uint64_t{0};
+    for (const KeyedIndex& e : entries) {
+        any |= e.key;
+        all &= e.key;
+    }
+    const uint64_t varying = any ^ all;
+    if (varying == 0) return;
+    constexpr unsigned kDigitBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kDigitBits;
     scratch.resize(n);
     std::vector<KeyedIndex>* from = &entries;
     std::vector<KeyedIndex>* to = &scratch;
-    for (unsigned shift = 0; shift < 64; shift += 8) {
-        std::array<size_t, 256> count{};
-        for (const KeyedIndex& e : *from) ++count[(e.key >> shift) & 0xFFu];
-        if (count[((*from)[0].key >> shift) & 0xFFu] == n) continue;  // every key has this byte
-        size_t at = 0;
-        for (size_t& c : count) {
-            const size_t here = c;
+    std::array<uint32_t, kBuckets> count;
+    for (unsigned shift = 0; shift < 64; shift += kDigitBits) {
+        if (((varying >> shift) & (kBuckets - 1)) == 0) continue;
+        count.fill(0);
+        for (const KeyedIndex& e : *from) ++count[(e.key >> shift) & (kBuckets - 1)];
+        uint32_t at = 0;
+        for (uint32_t& c : count) {
+            const uint32_t here = c;
             c = at;
             at += here;
         }
-        for (const KeyedIndex& e : *from) (*to)[count[(e.key >> shift) & 0xFFu]++] = e;
+        for (const KeyedIndex& e : *from) (*to)[count[(e.key >> shift) & (kBuckets - 1)]++] = e;
         std::swap(from, to);
     }
     if (from != &entries) entries.swap(scratch);

@@ -605,7 +605,8 @@ struct PhysicsWorld::Impl {
         uint64_t serial;
         int layer;
         bool trigger;
-        btTransform at;  // where the shape is in the world this step
+        btTransform at;                  // where the shape is in the world this step
+        physics_detail::ShapeCore core;  // of a convex shape, there
     };
 
     // Sweep groups: whether a collider is a trigger, and whether it has a rigidbody. An overlap is reported
@@ -635,7 +636,8 @@ struct PhysicsWorld::Impl {
     // test.
     void TestPair(const Swept& trigger, const Swept& other) {
         if (trigger.convex && other.convex) {
-            if (ShapesOverlap(trigger.convex, trigger.at, other.convex, other.at))
+            if (physics_detail::CoresOverlap(trigger.core, trigger.convex, trigger.at, other.core,
+                                             other.convex, other.at))
                 AddFound(trigger.serial, trigger.collider, other.serial, other.collider);
             return;
         }
@@ -675,6 +677,7 @@ struct PhysicsWorld::Impl {
             c.layer = e.layer;
             c.trigger = e.trigger;
             c.at = WorldOf(e);
+            if (c.convex) c.core = physics_detail::CoreOf(c.convex, c.at);
             btVector3 lo, hi;
             e.shape->getAabb(c.at, lo, hi);
             for (int k = 0; k < 3; ++k) {
