@@ -771,8 +771,13 @@ struct PhysicsWorld::Impl {
     // worked out again when any object's components or the collider's body changed.
     static ColliderEntry& Listeners(Collider& c) {
         ColliderEntry& e = *c.entry_;
+        if (e.listenEpoch != GameObject::ComponentsEpoch() || e.listenBody != e.body) [[unlikely]]
+            RefreshListeners(c, e);
+        return e;
+    }
+
+    static void RefreshListeners(Collider& c, ColliderEntry& e) {
         const uint64_t epoch = GameObject::ComponentsEpoch();
-        if (e.listenEpoch == epoch && e.listenBody == e.body) return e;
         e.listenEpoch = epoch;
         e.listenBody = e.body;
         GameObject& own = c.gameObject();
@@ -800,7 +805,6 @@ struct PhysicsWorld::Impl {
             add(own);
             if (carrier) add(*carrier);
         }
-        return e;
     }
 
     void Send(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
@@ -808,55 +812,60 @@ struct PhysicsWorld::Impl {
         Collider* other = otherRef.Get();
         if (!StillThere(self) || !StillThere(other)) return;
         // Only components whose type overrides the hook hear the event: most objects in an overlap (bodies
-        // entering a zone, say) have none for one side or for stays.
-        const unsigned step = StepOf(kind);
-        const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
-        // The receivers are copied out first: a callback may add or remove components, or the collider.
-        constexpr size_t kInline = 8;
-        std::array<Receiver, kInline> inlined;
-        std::vector<Receiver> spilled;
-        size_t count = 0;
+        // entering a zone, say) have none for one side or for stays. The receivers are copied out first: a
+        // callback may add or remove components, or the collider.
         const ColliderEntry& e = Listeners(*self);
         const size_t kindIndex = KindIndex(kind);
-        if (e.heardCount[kindIndex] != ColliderEntry::kNotKept) {
-            count = e.heardCount[kindIndex];
-            for (size_t k = 0; k < count; ++k) {
-                const ColliderEntry::Heard& h = e.heard[kindIndex][k];
-                inlined[k] = {h.component, h.slot, h.generation};
-            }
-        } else {
-            GameObject& own = self->gameObject();
-            const BodyEntry* body = e.body;
-            GameObject* carrier =
-                body && &body->rigidbody->gameObject() != &own ? &body->rigidbody->gameObject() : nullptr;
-            const auto add = [&](GameObject& object) {
-                if (!(object.ComponentSteps() & step)) return;
-                for (const auto& c : object.components()) {
-                    if (!c->HasStep(step)) continue;
-                    const uint32_t slot = c->Slot();
-                    const Receiver r{c.get(), slot, slots.generations[slot]};
-                    if (count < kInline) {
-                        inlined[count] = r;
-                    } else {
-                        spilled.push_back(r);
-                    }
-                    ++count;
-                }
-            };
-            add(own);
-            if (carrier) add(*carrier);
+        const uint8_t count = e.heardCount[kindIndex];
+        if (count == ColliderEntry::kNotKept) {
+            SendToMany(kind, selfRef, otherRef);
+            return;
         }
-        // Only a callback can destroy or disable anything: the two colliders are checked again after one.
-        bool checked = true;
+        std::array<Receiver, ColliderEntry::kHeard> receivers;
         for (size_t k = 0; k < count; ++k) {
-            const Receiver& r = k < kInline ? inlined[k] : spilled[k - kInline];
+            const ColliderEntry::Heard& h = e.heard[kindIndex][k];
+            receivers[k] = {h.component, h.slot, h.generation};
+        }
+        Call(kind, selfRef, otherRef, receivers.data(), count);
+    }
+
+    // A collider whose objects have more listeners for the hook than its entry keeps: looked up each time.
+    void SendToMany(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
+        Collider* self = selfRef.Get();
+        const unsigned step = StepOf(kind);
+        const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
+        std::vector<Receiver> receivers;
+        GameObject& own = self->gameObject();
+        const BodyEntry* body = self->entry_->body;
+        GameObject* carrier =
+            body && &body->rigidbody->gameObject() != &own ? &body->rigidbody->gameObject() : nullptr;
+        const auto add = [&](GameObject& object) {
+            if (!(object.ComponentSteps() & step)) return;
+            for (const auto& c : object.components()) {
+                if (!c->HasStep(step)) continue;
+                const uint32_t slot = c->Slot();
+                receivers.push_back({c.get(), slot, slots.generations[slot]});
+            }
+        };
+        add(own);
+        if (carrier) add(*carrier);
+        Call(kind, selfRef, otherRef, receivers.data(), receivers.size());
+    }
+
+    // Calls the hook on each receiver still alive; only a callback can destroy or disable anything, so the
+    // two colliders are checked again after one.
+    static void Call(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef,
+                     const Receiver* receivers, size_t count) {
+        const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
+        Collider* other = otherRef.Get();
+        for (size_t k = 0; k < count; ++k) {
+            const Receiver& r = receivers[k];
             if (slots.generations[r.slot] != r.generation || r.component->IsDestroying()) continue;
-            if (!checked) {
-                self = selfRef.Get();
+            if (k > 0) {
+                Collider* self = selfRef.Get();
                 other = otherRef.Get();
                 if (!StillThere(self) || !StillThere(other)) break;
             }
-            checked = false;
             switch (kind) {
                 case EventKind::Enter:
                     r.component->OnTriggerEnter(*other);
