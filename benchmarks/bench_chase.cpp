@@ -223,10 +223,11 @@ void RunChase(benchmark::State& state, ChaseMode mode) {
     }
     state.counters["mean_distance_m"] = enemyCount > 0 ? distance / enemyCount : 0;
     state.counters["within_5m"] = within5;
-    state.SetLabel(std::to_string(enemyCount) + " enemies, " + std::to_string(kPickups) + " pickups, " +
+    const std::string pickups = mode == ChaseMode::CrowdOnly ? "" : std::to_string(kPickups) + " pickups, ";
+    state.SetLabel(std::to_string(enemyCount) + " enemies, " + pickups +
                    std::to_string(std::lround(seconds)) + " s" +
                    (mode == ChaseMode::FrontsSeeOnlyHero ? ", fronts see the hero only"
-                    : mode == ChaseMode::CrowdOnly       ? ", navigation only"
+                    : mode == ChaseMode::CrowdOnly       ? ", navigation only (no physics)"
                                                          : ""));
 }
 

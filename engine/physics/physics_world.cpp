@@ -721,16 +721,20 @@ struct PhysicsWorld::Impl {
                   out.end());
     }
 
+    // Exits, then enters, then stays, each in key order. The stays (nearly every pair, every step) are
+    // copied once, from the new overlap list, after the merge.
     void UpdateOverlaps(std::vector<Event>& events) {
         std::vector<FoundPair>& now = nowBuffer;
         FindOverlaps(now);
         std::vector<Event>& enters = enterBuffer;
-        std::vector<Event>& stays = stayBuffer;
         enters.clear();
-        stays.clear();
         events.clear();
         std::vector<std::pair<PairKey, Overlap>>& next = nextBuffer;
         next.clear();
+        next.reserve(now.size());
+        std::vector<uint8_t>& entered = enteredBuffer;  // by index in next
+        entered.clear();
+        entered.reserve(now.size());
         auto old = overlaps.begin();
         auto cur = now.begin();
         while (old != overlaps.end() || cur != now.end()) {
@@ -741,17 +745,20 @@ struct PhysicsWorld::Impl {
                 Overlap o{Ref<Collider>(cur->second.first), Ref<Collider>(cur->second.second)};
                 enters.push_back({EventKind::Enter, o.a, o.b});
                 next.emplace_back(cur->first, o);
+                entered.push_back(1);
                 ++cur;
             } else {
-                stays.push_back({EventKind::Stay, old->second.a, old->second.b});
                 next.emplace_back(old->first, old->second);
+                entered.push_back(0);
                 ++old;
                 ++cur;
             }
         }
         overlaps.swap(next);
+        events.reserve(events.size() + overlaps.size());
         events.insert(events.end(), enters.begin(), enters.end());
-        events.insert(events.end(), stays.begin(), stays.end());
+        for (size_t i = 0; i < overlaps.size(); ++i)
+            if (!entered[i]) events.push_back({EventKind::Stay, overlaps[i].second.a, overlaps[i].second.b});
     }
 
     static bool StillThere(const Collider* c) { return c && c->inWorld() && !c->IsDestroying(); }
@@ -1120,7 +1127,8 @@ struct PhysicsWorld::Impl {
     std::vector<FoundPair> nowBuffer;
     std::vector<physics_detail::KeyedIndex> sortBuffer, sortScratch;
     std::vector<std::pair<PairKey, Overlap>> nextBuffer;
-    std::vector<Event> enterBuffer, stayBuffer, eventBuffer;
+    std::vector<Event> enterBuffer, eventBuffer;
+    std::vector<uint8_t> enteredBuffer;
 
     bool HasOverlap(const PairKey& key) const {
         const auto it = std::lower_bound(overlaps.begin(), overlaps.end(), key,
