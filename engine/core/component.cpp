@@ -23,7 +23,6 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
 }
 
-bool Component::IsDestroying() const { return destroyed_ || (owner_ && owner_->IsDestroying()); }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

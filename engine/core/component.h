@@ -77,7 +77,8 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
-    bool IsDestroying() const;
+    // Destroyed, or its object is going (mirrors GameObject::IsDestroying, so the check stays inline).
+    bool IsDestroying() const { return destroyed_ || ownerDestroying_; }
 
     // Lifecycle, in the order they run:
     // Awake: once, when the object is first active (after a scene or template's fields and references
@@ -135,6 +136,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered without a matching OnDisable
     bool destroyed_ = false;
+    bool ownerDestroying_ = false;  // set with the owner's destroying flag
     bool awakeQueued_ = false;
     unsigned steps_ = ~0u;  // DeclaredSteps(), once asked
     std::vector<Timer> timers_;

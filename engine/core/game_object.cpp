@@ -106,6 +106,7 @@ Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->owner_ = this;
+    raw->ownerDestroying_ = destroying_;
     components_.push_back(std::move(component));
     componentSteps_ = ~0u;
     ++componentsEpoch_;

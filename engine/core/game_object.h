@@ -110,6 +110,10 @@ private:
     friend class Scene;
     friend class Component;
     Component* Attach(std::unique_ptr<Component> component);
+    void MarkDestroying() {
+        destroying_ = true;
+        for (const auto& c : components_) c->ownerDestroying_ = true;
+    }
     void PropagateActivation(bool becameActive);
 
     Scene* scene_;

@@ -90,7 +90,7 @@ void Scene::Destroy(GameObject* object, float delay) {
     }
     std::vector<GameObject*> subtree;
     CollectSubtree(object, subtree);
-    for (GameObject* o : subtree) o->destroying_ = true;
+    for (GameObject* o : subtree) o->MarkDestroying();
     destroyQueue_.emplace_back(object);
 }
 
@@ -227,7 +227,7 @@ void Scene::KillComponent(Component* c) {
 void Scene::DestroyNow(GameObject* object) {
     std::vector<GameObject*> subtree;
     CollectSubtree(object, subtree);
-    for (GameObject* o : subtree) o->destroying_ = true;
+    for (GameObject* o : subtree) o->MarkDestroying();
     for (GameObject* o : subtree)
         for (size_t i = 0; i < o->components_.size(); ++i) KillComponent(o->components_[i].get());
     if (object->parent_) {
@@ -283,7 +283,7 @@ void Scene::FlushDestroys() {
 void Scene::DestroyAll() {
     loaded_ = false;
     delayedDestroys_.clear();
-    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->destroying_ = true;
+    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->MarkDestroying();
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         for (size_t j = 0; j < o->components_.size(); ++j) KillComponent(o->components_[j].get());
