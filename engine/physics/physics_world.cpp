@@ -764,11 +764,27 @@ struct PhysicsWorld::Impl {
     static bool StillThere(const Collider* c) { return c && c->inWorld() && !c->IsDestroying(); }
 
     // A component as Send saw it: alive while its slot keeps the generation (a Ref without the look-ups).
-    struct Receiver {
-        Component* component;
-        uint32_t slot;
-        uint32_t generation;
-    };
+    using Receiver = ColliderEntry::Heard;
+
+    // Calls f(receiver) for each component that declares the hook: the collider's object's, then those of
+    // its body's object.
+    template <class F>
+    static void ForEachListener(Collider& c, const BodyEntry* body, unsigned step, F&& f) {
+        const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
+        GameObject& own = c.gameObject();
+        GameObject* carrier =
+            body && &body->rigidbody->gameObject() != &own ? &body->rigidbody->gameObject() : nullptr;
+        const auto visit = [&](GameObject& object) {
+            if (!(object.ComponentSteps() & step)) return;
+            for (const auto& comp : object.components()) {
+                if (!comp->HasStep(step)) continue;
+                const uint32_t slot = comp->Slot();
+                f(Receiver{comp.get(), slot, slots.generations[slot]});
+            }
+        };
+        visit(own);
+        if (carrier) visit(*carrier);
+    }
 
     static size_t KindIndex(EventKind kind) {
         return kind == EventKind::Enter ? 0 : kind == EventKind::Stay ? 1 : 2;
@@ -784,33 +800,21 @@ struct PhysicsWorld::Impl {
     }
 
     static void RefreshListeners(Collider& c, ColliderEntry& e) {
-        const uint64_t epoch = GameObject::ComponentsEpoch();
-        e.listenEpoch = epoch;
+        e.listenEpoch = GameObject::ComponentsEpoch();
         e.listenBody = e.body;
         GameObject& own = c.gameObject();
-        GameObject* carrier =
-            e.body && &e.body->rigidbody->gameObject() != &own ? &e.body->rigidbody->gameObject() : nullptr;
-        e.listenSteps = own.ComponentSteps() | (carrier ? carrier->ComponentSteps() : 0u);
-        const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
+        e.listenSteps = own.ComponentSteps();
+        if (e.body && &e.body->rigidbody->gameObject() != &own)
+            e.listenSteps |= e.body->rigidbody->gameObject().ComponentSteps();
         constexpr std::array<EventKind, 3> kKinds = {EventKind::Enter, EventKind::Stay, EventKind::Exit};
         for (size_t k = 0; k < kKinds.size(); ++k) {
-            const unsigned step = StepOf(kKinds[k]);
             uint8_t& count = e.heardCount[k];
             count = 0;
-            const auto add = [&](GameObject& object) {
-                if (!(object.ComponentSteps() & step)) return;
-                for (const auto& comp : object.components()) {
-                    if (!comp->HasStep(step) || count == ColliderEntry::kNotKept) continue;
-                    if (count == ColliderEntry::kHeard) {
-                        count = ColliderEntry::kNotKept;
-                        continue;
-                    }
-                    const uint32_t slot = comp->Slot();
-                    e.heard[k][count++] = {comp.get(), slot, slots.generations[slot]};
-                }
-            };
-            add(own);
-            if (carrier) add(*carrier);
+            ForEachListener(c, e.body, StepOf(kKinds[k]), [&](const Receiver& r) {
+                if (count == ColliderEntry::kHeard) count = ColliderEntry::kNotKept;
+                if (count == ColliderEntry::kNotKept) return;
+                e.heard[k][count++] = r;
+            });
         }
     }
 
@@ -828,34 +832,16 @@ struct PhysicsWorld::Impl {
             SendToMany(kind, selfRef, otherRef);
             return;
         }
-        std::array<Receiver, ColliderEntry::kHeard> receivers;
-        for (size_t k = 0; k < count; ++k) {
-            const ColliderEntry::Heard& h = e.heard[kindIndex][k];
-            receivers[k] = {h.component, h.slot, h.generation};
-        }
+        const std::array<Receiver, ColliderEntry::kHeard> receivers = e.heard[kindIndex];
         Call(kind, selfRef, otherRef, receivers.data(), count);
     }
 
     // A collider whose objects have more listeners for the hook than its entry keeps: looked up each time.
     void SendToMany(EventKind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef) {
         Collider* self = selfRef.Get();
-        const unsigned step = StepOf(kind);
-        const detail::ObjectSlots& slots = detail::ObjectSlots::Get();
         std::vector<Receiver> receivers;
-        GameObject& own = self->gameObject();
-        const BodyEntry* body = self->entry_->body;
-        GameObject* carrier =
-            body && &body->rigidbody->gameObject() != &own ? &body->rigidbody->gameObject() : nullptr;
-        const auto add = [&](GameObject& object) {
-            if (!(object.ComponentSteps() & step)) return;
-            for (const auto& c : object.components()) {
-                if (!c->HasStep(step)) continue;
-                const uint32_t slot = c->Slot();
-                receivers.push_back({c.get(), slot, slots.generations[slot]});
-            }
-        };
-        add(own);
-        if (carrier) add(*carrier);
+        ForEachListener(*self, self->entry_->body, StepOf(kind),
+                        [&](const Receiver& r) { receivers.push_back(r); });
         Call(kind, selfRef, otherRef, receivers.data(), receivers.size());
     }
 
@@ -1116,7 +1102,6 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<PairKey, Overlap>> overlaps;
     // Per-step work lists, kept to reuse their memory.
     std::vector<std::pair<ColliderEntry*, ColliderEntry*>> foundBuffer;
-    std::vector<const btCollisionObject*> candidateBuffer;
     physics_detail::SweepPairs sweeper{kSweepMeets};
     std::vector<Swept> swept;  // by collider index, as the sweep last saw them
     std::vector<physics_detail::SweepBox> sweepBoxes;

@@ -301,6 +301,21 @@ TEST_F(PhysicsTest, ListenersFollowComponentsAndBodiesAsTheyChange) {
     EXPECT_EQ(late->Count("Stay", "Zone"), 7);
 }
 
+// An object with more listeners than a collider keeps at hand: every one still hears each event.
+TEST_F(TriggerTest, ManyListenersOnOneObjectAllHear) {
+    std::vector<std::string> heard;
+    std::vector<Recorder*> extra;
+    for (int i = 0; i < 6; ++i) {
+        extra.push_back(zone->AddComponent<Recorder>());
+        extra.back()->sink = &heard;
+    }
+    ballBody->MovePosition({0.5f, 0, 0});
+    Step();
+    for (Recorder* r : extra) EXPECT_EQ(r->Changes(), (Lines{"Enter:Ball"}));
+    EXPECT_EQ(heard.size(), 6u);
+    EXPECT_EQ(zoneLog->Changes(), (Lines{"Enter:Ball"}));
+}
+
 // Which pairs report: a trigger on at least one side and a rigidbody on at least one side.
 TEST_F(PhysicsTest, PairRulesTable) {
     enum Kind { Static, StaticTrigger, Kinematic, KinematicTrigger, Dynamic, DynamicTrigger };
